@@ -1,0 +1,13 @@
+# tonaria_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>])
+# A Qt Test executable run by CTest.
+function(tonaria_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE TONARIA_TEST_NAME="${name}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,110 @@
+#include "FfmpegJob.h"
+
+#include "Paths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QProcess>
+
+FfmpegJob::FfmpegJob(const QStringList &args_, const QString &progressFile_,
+                     const QString &program_, int durationMs_)
+    : args(args_), progressFile(progressFile_), program(program_), durationMs(durationMs_)
+{
+    args << QStringLiteral("-hide_banner") << QStringLiteral("-y") << QStringLiteral("-progress")
+         << progressFile;
+}
+
+FfmpegJob::~FfmpegJob()
+{
+    stop();
+    QFile::remove(progressFile);
+}
+
+QString FfmpegJob::newProgressFile()
+{
+    return appDataFolder() + QLatin1Char('/') + uniqueTimeName();
+}
+
+void FfmpegJob::start()
+{
+    if (process)
+        return;
+    process = new QProcess;
+    qDebug().noquote() << "ffmpeg comment:" << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+    process->start(program, args, QIODevice::ReadWrite);
+}
+
+// Lets the process notice its start, its output and its end also on a thread
+// without an event loop; never blocks.
+bool FfmpegJob::ended()
+{
+    if (process->state() != QProcess::NotRunning)
+        process->waitForFinished(0);
+    return process->state() == QProcess::NotRunning;
+}
+
+bool FfmpegJob::cleanExit() const
+{
+    return process->error() != QProcess::FailedToStart &&
+           process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+bool FfmpegJob::failed()
+{
+    return process && ended() && !cleanExit();
+}
+
+float FfmpegJob::parseProgressTail(const QByteArray &tail, int durationMs, float last)
+{
+    const int zero = tail.indexOf('\0');
+    const QList<QByteArray> lines = (zero < 0 ? tail : tail.left(zero)).split('\n');
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        const QByteArray &line = lines.at(i);
+        if (line.startsWith("progress=")) {
+            if (line.mid(9).trimmed() == "end")
+                return 1.0f;
+        } else if (line.startsWith("out_time_ms=")) {
+            if (durationMs <= 0)
+                return last;
+            bool ok = false;
+            const float v = line.mid(12).trimmed().toFloat(&ok);
+            return ok ? v / 1000.0f / float(durationMs) : last;
+        }
+    }
+    return last;
+}
+
+float FfmpegJob::progress()
+{
+    if (!process)
+        return lastProgress;
+    const bool done = ended();
+    QFile file(progressFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (done) {
+            qDebug() << "GetProgress" << process->exitCode() << process->exitStatus()
+                     << process->readAllStandardError() << process->readAllStandardOutput();
+            // A clean exit is the end of the job even without a progress file.
+            if (cleanExit())
+                lastProgress = 1.0f;
+        }
+        return lastProgress;
+    }
+    if (file.size() > 200)
+        file.seek(file.size() - 200);
+    lastProgress = parseProgressTail(file.read(200), durationMs, lastProgress);
+    // An ended run that exited 0 is done even when its end mark is missing.
+    if (done && cleanExit())
+        lastProgress = 1.0f;
+    return lastProgress;
+}
+
+bool FfmpegJob::stop()
+{
+    if (!process)
+        return false;
+    process->close();
+    delete process;
+    process = nullptr;
+    return true;
+}

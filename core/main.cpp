@@ -1,0 +1,23 @@
+#include "MainWindow.h"
+#include "Startup.h"
+#include "init_resources.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tonaria"));
+    initTonariaResources();
+    initTonariaBundle();
+
+    startup::run();
+
+    auto *window = new MainWindow(nullptr);
+    window->show();
+    const int code = app.exec();
+    delete window;
+    return code;
+}

@@ -1,0 +1,8 @@
+#include "init_resources.h"
+
+#include <QtGlobal>
+
+void initTonariaBundle()
+{
+    Q_INIT_RESOURCE(bundle);
+}

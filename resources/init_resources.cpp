@@ -1,0 +1,8 @@
+#include "init_resources.h"
+
+#include <QtGlobal>
+
+void initTonariaResources()
+{
+    Q_INIT_RESOURCE(resources);
+}

@@ -1,0 +1,68 @@
+#include "TestMedia.h"
+
+#include "UserInfoManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtDebug>
+
+#include <unistd.h>
+
+namespace testmedia {
+
+void useSystemTools()
+{
+    gUserInfo->setToolFolder(QStringLiteral("/usr/bin"));
+    gUserInfo->setPlayerFolder(QStringLiteral("/usr/bin"));
+}
+
+bool generate(const QString &path, const QStringList &args)
+{
+    QProcess p;
+    QStringList all{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    all << args << path;
+    p.start(QStringLiteral("/usr/bin/ffmpeg"), all);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << "ffmpeg failed for" << path << p.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+bool tone(const QString &path, double seconds, const QStringList &extra)
+{
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
+    args << extra;
+    return generate(path, args);
+}
+
+QList<int> childProcesses(const QString &name)
+{
+    QList<int> pids;
+    const QString self = QString::number(::getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QString comm = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        // rest[0] is the state, rest[1] the parent id; zombies have ended.
+        if (rest.size() > 1 && comm == name && rest.at(1) == self.toUtf8() && rest.at(0) != "Z")
+            pids << pid;
+    }
+    return pids;
+}
+
+} // namespace testmedia
