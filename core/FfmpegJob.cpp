@@ -30,7 +30,8 @@ void FfmpegJob::start()
     if (process)
         return;
     process = new QProcess;
-    qDebug().noquote() << "ffmpeg comment:" << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+    qDebug().noquote() << "ffmpeg comment:"
+                       << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
     process->start(program, args, QIODevice::ReadWrite);
 }
 

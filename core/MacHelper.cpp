@@ -24,7 +24,8 @@ void openContainingFolder(const QString &path)
 void showItemsOverDBus(const QString &path)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()}
          << QString();
@@ -35,11 +36,12 @@ void showItemsOverDBus(const QString &path)
     }
     // Asynchronous so that a slow file manager never blocks the window.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher *w) {
-        if (w->isError())
-            openContainingFolder(path);
-        w->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [path](QDBusPendingCallWatcher *w) {
+                         if (w->isError())
+                             openContainingFolder(path);
+                         w->deleteLater();
+                     });
 }
 
 } // namespace

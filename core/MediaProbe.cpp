@@ -31,7 +31,8 @@ static QString textUpToZero(const QByteArray &output)
 
 int parseClock(const QString &text)
 {
-    const QTime t = QTime::fromString(text.trimmed() + QLatin1Char('0'), QStringLiteral("HH:mm:ss.zzz"));
+    const QTime t =
+        QTime::fromString(text.trimmed() + QLatin1Char('0'), QStringLiteral("HH:mm:ss.zzz"));
     return t.isValid() ? t.msecsSinceStartOfDay() : 0;
 }
 
@@ -179,9 +180,11 @@ bool probeFile(const QString &path, MediaProfile &profile, bool audio)
     if (profile.format == QLatin1String("AAC")) {
         // Raw AAC headers carry no reliable duration: decode once to measure it.
         int decodeExit = 0;
-        const QByteArray decoded = runAndCollect(
-            gUserInfo->ffmpegPath, {QStringLiteral("-i"), absolute, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-            20, 5000, &decodeExit);
+        const QByteArray decoded =
+            runAndCollect(gUserInfo->ffmpegPath,
+                          {QStringLiteral("-i"), absolute, QStringLiteral("-f"),
+                           QStringLiteral("null"), QStringLiteral("-")},
+                          20, 5000, &decodeExit);
         if (!decoded.isEmpty() && decodeExit == 0) {
             const int ms = probe::parseDecodeDuration(decoded);
             if (ms >= 0)

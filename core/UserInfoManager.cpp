@@ -89,9 +89,11 @@ void UserInfoManager::load(int screenWidth)
     settings.setIniCodec(kGbk);
 
     const FlagKey flags[] = {
-        {"/User/AudioTip", &UserInfoManager::audioTip}, {"/User/ClipTip", &UserInfoManager::clipTip},
+        {"/User/AudioTip", &UserInfoManager::audioTip},
+        {"/User/ClipTip", &UserInfoManager::clipTip},
         {"/User/RecordTip", &UserInfoManager::recordTip},
-        {"/User/MergeTip", &UserInfoManager::mergeTip}, {"/User/ClueTip", &UserInfoManager::clueTip},
+        {"/User/MergeTip", &UserInfoManager::mergeTip},
+        {"/User/ClueTip", &UserInfoManager::clueTip},
     };
     for (const FlagKey &f : flags) {
         this->*f.flag = false;

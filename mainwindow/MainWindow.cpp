@@ -12,9 +12,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     resize(1280, 720);
     gUserInfo->load();
     const QString stored = gUserInfo->outputFolder;
-    gUserInfo->setOutputFolder(stored.isEmpty()
-                                   ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
-                                   : stored);
+    gUserInfo->setOutputFolder(
+        stored.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                         : stored);
 }
 
 MainWindow::~MainWindow()

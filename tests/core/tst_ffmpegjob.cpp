@@ -69,8 +69,8 @@ private slots:
         QTest::newRow("latest position") << QByteArray("out_time_ms=300000\nprogress=continue\n"
                                                        "out_time_ms=600000\nprogress=continue\n")
                                          << 3000 << 0.0f << 0.2f;
-        QTest::newRow("cut key keeps last") << QByteArray("time_ms=1500000\nprogress=continue\n")
-                                            << 3000 << 0.25f << 0.25f;
+        QTest::newRow("cut key keeps last")
+            << QByteArray("time_ms=1500000\nprogress=continue\n") << 3000 << 0.25f << 0.25f;
         QTest::newRow("empty") << QByteArray() << 3000 << 0.4f << 0.4f;
         QTest::newRow("zero duration") << QByteArray("out_time_ms=1500000\n") << 0 << 0.0f << 0.0f;
         QTest::newRow("zero duration end") << QByteArray("progress=end\n") << 0 << 0.0f << 1.0f;
@@ -142,8 +142,8 @@ private slots:
         QVERIFY(!never.stop());
 
         // A real-time input keeps ffmpeg busy until it is stopped.
-        FfmpegJob job({"-re", "-i", input, dir.filePath("cancel.wav")}, FfmpegJob::newProgressFile(),
-                      gUserInfo->ffmpegPath, 3000);
+        FfmpegJob job({"-re", "-i", input, dir.filePath("cancel.wav")},
+                      FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath, 3000);
         job.start();
         float fraction = 0;
         QCOMPARE(pollUntilEnd(job, 300, &fraction), 0);

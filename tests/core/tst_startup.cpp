@@ -1,10 +1,120 @@
-#include <QObject>
+#include "Paths.h"
+#include "Startup.h"
+#include "UserInfoManager.h"
+#include "init_resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
-class T : public QObject
+
+#include <sys/stat.h>
+
+class TestStartup : public QObject
 {
     Q_OBJECT
+    QString data;
+    QString tools;
+
+    static int mode(const QString &path)
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return st.st_mode & 07777;
+    }
+
 private slots:
-    void none() {}
+    void initTestCase()
+    {
+        initTonariaBundle();
+        QStandardPaths::setTestModeEnabled(true);
+        // An organisation folder of our own, so that removing the data folder's
+        // parent touches no other test's files.
+        QCoreApplication::setOrganizationName(QStringLiteral("tst_startup_parent"));
+        data = appDataFolder();
+        tools = data + "/STD/";
+        QDir(data).removeRecursively();
+        // The data folder's parents may be missing on a fresh account.
+        QDir(QFileInfo(data).path()).removeRecursively();
+    }
+
+    void firstStartUnpacks()
+    {
+        QCOMPARE(startup::prepareDataFolder(), data);
+        QCOMPARE(mode(data), 0700);
+        QVERIFY(startup::ensureTools(data));
+        for (const char *tool : {"ffmpeg", "ffprobe", "mpv"}) {
+            QCOMPARE(mode(tools + tool), 0755);
+        }
+        QVERIFY(QFileInfo(tools + "lib").isDir());
+        QCOMPARE(mode(data + "/STD.zip"), 0600);
+        QCOMPARE(mode(tools) & 022, 0);
+        // The unpacked tools run.
+        QProcess p;
+        p.start(tools + "ffprobe", {"-version"});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    void laterStartDoesNothing()
+    {
+        const QDateTime before = QFileInfo(tools + "ffmpeg").lastModified();
+        QFile::remove(data + "/STD.zip");
+        QVERIFY(!startup::ensureTools(data));
+        QVERIFY(!QFile::exists(data + "/STD.zip"));
+        QCOMPARE(QFileInfo(tools + "ffmpeg").lastModified(), before);
+    }
+
+    void missingToolIsRestored()
+    {
+        QVERIFY(QFile::remove(tools + "mpv"));
+        QVERIFY(startup::ensureTools(data));
+        QVERIFY(QFileInfo(tools + "mpv").isExecutable());
+    }
+
+    void damagedCopyIsRefreshed()
+    {
+        QFile zip(data + "/STD.zip");
+        QVERIFY(zip.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        zip.write("not a zip");
+        zip.close();
+        QVERIFY(QFile::remove(tools + "ffprobe"));
+        QVERIFY(startup::ensureTools(data));
+        QVERIFY(QFileInfo(tools + "ffprobe").isExecutable());
+        QCOMPARE(QFileInfo(data + "/STD.zip").size(), QFile(":/Res/ffmpeg/STD.zip").size());
+    }
+
+    void runFillsPaths()
+    {
+        startup::run();
+        QCOMPARE(gUserInfo->ffmpegPath, QDir(tools).absolutePath() + "/ffmpeg");
+        QCOMPARE(gUserInfo->ffprobePath, QDir(tools).absolutePath() + "/ffprobe");
+        QCOMPARE(gUserInfo->mpvPath, QDir(tools).absolutePath() + "/mpv");
+        QCOMPARE(gUserInfo->soundBase, QString("qrc:/Res/STD/"));
+        QVERIFY(gUserInfo->workFolder.endsWith("/"));
+        QVERIFY(QFileInfo(gUserInfo->workFolder).isDir());
+        QCOMPARE(mode(gUserInfo->workFolder), 0700);
+    }
+
+    void foreignWorkFolderIsRefused()
+    {
+        const QString own = startup::prepareWorkFolder();
+        QVERIFY(QDir(own).removeRecursively());
+        const QString elsewhere = QDir::tempPath() + "/tonaria-elsewhere";
+        QDir().mkpath(elsewhere);
+        QVERIFY(QFile::link(elsewhere, own.chopped(1)));
+        const QString chosen = startup::prepareWorkFolder();
+        QVERIFY(chosen != own);
+        QVERIFY(chosen.startsWith(data));
+        QVERIFY(isOwnPrivateFolder(chosen));
+        QFile::remove(own.chopped(1));
+        QDir(elsewhere).removeRecursively();
+    }
 };
-QTEST_GUILESS_MAIN(T)
+
+QTEST_GUILESS_MAIN(TestStartup)
 #include "tst_startup.moc"

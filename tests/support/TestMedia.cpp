@@ -32,8 +32,9 @@ bool generate(const QString &path, const QStringList &args)
 
 bool tone(const QString &path, double seconds, const QStringList &extra)
 {
-    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
+    QStringList args{
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
     args << extra;
     return generate(path, args);
 }
