@@ -1,0 +1,308 @@
+#include "FileAdder.h"
+
+#include "MediaProbe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace adding {
+
+const QStringList &audioExtensions()
+{
+    static const QStringList list{"mp3", "wav", "flac", "aac", "ogg",  "m4a",
+                                  "wma", "ac3", "m4r",  "ape", "3gpp", "amr"};
+    return list;
+}
+
+const QStringList &protectedExtensions()
+{
+    static const QStringList list{"qmc3", "xm", "mgg", "mflac", "kgm", "ncm", "kwm"};
+    return list;
+}
+
+static const QString &videoFilterText()
+{
+    static const QString text = QStringLiteral(
+        "All Supported Formats(*.swf; *.wtv; *.ogv; *.mxf; *.vro; *.webm; *.divx; *.avi; *.mp4; "
+        "*.mpg; *.mka; *.mpeg; *.vob; *.3gp; *.3g2; *.wmv; *.asf; *.rm; *.rmvb; *.dat; *.mov; "
+        "*.flv; *.f4v; *.m4v; *.mkv;)");
+    return text;
+}
+
+static QStringList videoPatterns()
+{
+    QString inner = videoFilterText();
+    inner = inner.mid(inner.indexOf(QLatin1Char('(')) + 1);
+    inner.chop(1);
+    inner.remove(QLatin1Char(' '));
+    return inner.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+const QStringList &videoExtensions()
+{
+    static const QStringList list = [] {
+        QStringList out;
+        for (const QString &pattern : videoPatterns())
+            out << pattern.mid(2);
+        return out;
+    }();
+    return list;
+}
+
+static QStringList patterns(const QStringList &extensions)
+{
+    QStringList out;
+    for (const QString &ext : extensions)
+        out << QStringLiteral("*.") + ext;
+    return out;
+}
+
+QString dialogFilter(AddRules rules)
+{
+    if (rules == AddRules::Extract)
+        return videoFilterText();
+    QString filter = QStringLiteral("All Supported Formats(");
+    QStringList extensions = audioExtensions();
+    if (rules == AddRules::Convert)
+        extensions += protectedExtensions();
+    for (const QString &ext : extensions)
+        filter += QStringLiteral("*.") + ext + QStringLiteral("; ");
+    return filter + QLatin1Char(')');
+}
+
+QStringList folderNameFilters(AddRules rules)
+{
+    switch (rules) {
+    case AddRules::Convert:
+        return patterns(audioExtensions() + protectedExtensions());
+    case AddRules::Extract:
+        return videoPatterns();
+    default:
+        return patterns(audioExtensions());
+    }
+}
+
+QStringList listFolder(const QString &folder, AddRules rules)
+{
+    QDir dir(folder);
+    dir.setFilter(QDir::Dirs | QDir::Files);
+    dir.setNameFilters(folderNameFilters(rules));
+    dir.setSorting(QDir::Name | QDir::Reversed);
+    QStringList out;
+    for (const QFileInfo &info : dir.entryInfoList())
+        out << info.absoluteFilePath();
+    return out;
+}
+
+} // namespace adding
+
+namespace {
+
+QString lowerSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+// Applies one page's rules to the worker's inputs.
+class AddRun
+{
+public:
+    AddRun(AddRules rules, const std::function<bool(const MediaProfile &)> &accept)
+        : rules(rules), accept(accept)
+    {}
+
+    bool stopped = false;
+    AddResult result;
+
+    bool probe(const QString &path)
+    {
+        MediaProfile profile;
+        const bool ok = rules == AddRules::Extract ? probeVideoFile(path, profile)
+                                                   : probeAudioFile(path, profile);
+        if (ok && !accept(profile))
+            stopped = true;
+        return ok;
+    }
+
+    // A file chosen in the dialog (or met in a folder, or dropped, on the convert page).
+    void dialogFile(const QString &path)
+    {
+        const QString ext = lowerSuffix(path);
+        switch (rules) {
+        case AddRules::Convert:
+            if (!QFileInfo(path).exists())
+                return;
+            if (adding::protectedExtensions().contains(ext))
+                result.protectedSeen = true;
+            else if (adding::audioExtensions().contains(ext))
+                result.added = probe(path);
+            return;
+        case AddRules::Batch:
+            if (QFileInfo(path).exists() && adding::protectedExtensions().contains(ext)) {
+                // Skipped; only a real file counts as added, so a selection of
+                // protected files alone still tells the user nothing was taken.
+                result.protectedSeen = true;
+                return;
+            }
+            [[fallthrough]];
+        default:
+            if (probe(path))
+                result.added = true;
+            return;
+        }
+    }
+
+    void folderEntry(const QString &path)
+    {
+        if (rules == AddRules::Convert)
+            dialogFile(path);
+        else if (probe(path))
+            result.added = true;
+    }
+
+    void folder(const QString &path)
+    {
+        for (const QString &entry : adding::listFolder(path, rules)) {
+            if (stopped)
+                return;
+            folderEntry(entry);
+        }
+    }
+
+    void droppedFile(const QString &path)
+    {
+        if (rules == AddRules::Convert) {
+            dialogFile(path);
+            return;
+        }
+        const QStringList &table =
+            rules == AddRules::Extract ? adding::videoExtensions() : adding::audioExtensions();
+        if (table.contains(lowerSuffix(path)) && probe(path))
+            result.added = true;
+    }
+
+private:
+    AddRules rules;
+    const std::function<bool(const MediaProfile &)> &accept;
+};
+
+std::atomic<bool> stopAll{false};
+std::mutex workersMutex;
+std::condition_variable workersDone;
+int workersRunning = 0;
+
+} // namespace
+
+AddResult runAdd(AddRules rules, AddSource source, const QStringList &paths,
+                 const std::function<bool(const MediaProfile &)> &accept)
+{
+    AddRun run(rules, accept);
+    for (const QString &path : paths) {
+        if (run.stopped)
+            break;
+        switch (source) {
+        case AddSource::Files:
+            run.dialogFile(path);
+            break;
+        case AddSource::Folders:
+            run.folder(path);
+            break;
+        case AddSource::Drop:
+            if (QFileInfo(path).isDir())
+                run.folder(path);
+            else
+                run.droppedFile(path);
+            break;
+        }
+    }
+    return run.result;
+}
+
+// The worker's only way back to its adder; cleared when the adder goes.
+struct AddChannel
+{
+    std::mutex mutex;
+    FileAdder *adder = nullptr;
+
+    // Queued to the adder's thread; an event pending for an adder that is
+    // destroyed meanwhile is dropped with it.
+    template <typename F> void post(F call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        FileAdder *target = adder;
+        if (target)
+            QMetaObject::invokeMethod(
+                target, [target, call] { call(target); }, Qt::QueuedConnection);
+    }
+};
+
+FileAdder::FileAdder(AddRules rules, QObject *parent)
+    : QObject(parent), rules_(rules), channel(std::make_shared<AddChannel>())
+{
+    registerMediaProfile();
+    channel->adder = this;
+}
+
+FileAdder::~FileAdder()
+{
+    std::lock_guard<std::mutex> lock(channel->mutex);
+    channel->adder = nullptr;
+}
+
+void FileAdder::addFiles(const QStringList &files)
+{
+    start(AddSource::Files, files);
+}
+
+void FileAdder::addFolders(const QStringList &folders)
+{
+    start(AddSource::Folders, folders);
+}
+
+void FileAdder::addDrop(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    start(AddSource::Drop, paths);
+}
+
+void FileAdder::start(AddSource source, const QStringList &paths)
+{
+    {
+        std::lock_guard<std::mutex> lock(workersMutex);
+        ++workersRunning;
+    }
+    std::thread([channel = channel, rules = rules_, source, paths] {
+        channel->post([](FileAdder *a) { emit a->asyn_add_start(); });
+        const AddResult result = runAdd(rules, source, paths, [&](const MediaProfile &profile) {
+            channel->post([profile](FileAdder *a) { emit a->asyn_add_item(profile); });
+            return !stopAll.load();
+        });
+        // The pause keeps the loading dialog up long enough to be seen.
+        for (int i = 0; i < 20 && !stopAll.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        channel->post([result](FileAdder *a) {
+            emit a->asyn_add_finished(result.added, result.protectedSeen);
+        });
+        std::lock_guard<std::mutex> lock(workersMutex);
+        --workersRunning;
+        workersDone.notify_all();
+    }).detach();
+}
+
+void FileAdder::waitForWorkers()
+{
+    stopAll = true;
+    std::unique_lock<std::mutex> lock(workersMutex);
+    workersDone.wait(lock, [] { return workersRunning == 0; });
+    stopAll = false;
+}

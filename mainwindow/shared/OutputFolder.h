@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+// The output-folder controls that every producing page carries.
+namespace outputfolder {
+
+// Keeps `label` showing the shared output folder.
+void bindLabel(QLabel *label);
+
+// The folder dialog of a page: dims around it through `dim`/`undim` and sets the
+// chosen folder for every page. The convert page turns "\" into "/".
+void change(QWidget *page, bool slashesOnly, const std::function<void()> &dim,
+            const std::function<void()> &undim);
+
+// Opens the output folder in the file manager.
+void open(bool slashesOnly);
+
+} // namespace outputfolder

@@ -1,0 +1,86 @@
+#include "OutputFolder.h"
+#include "UserInfoManager.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class TestOutputFolder : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    // Answers the next folder dialog with `folder`, or cancels it when empty.
+    static void answerDialog(const QString &folder)
+    {
+        QTimer::singleShot(200, [folder] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QString("浏览文件夹"));
+            if (folder.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(folder);
+            dialog->findChild<QLineEdit *>()->setText(folder);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+    }
+
+private slots:
+    void initTestCase() { gUserInfo->setOutputFolder(dir.filePath("start")); }
+
+    void labelsFollowAndDialogSetsFolder()
+    {
+        QLabel a, b;
+        outputfolder::bindLabel(&a);
+        outputfolder::bindLabel(&b);
+        QCOMPARE(a.text(), dir.filePath("start"));
+
+        int dims = 0, undims = 0;
+        const QString chosen = dir.filePath("chosen");
+        QDir().mkpath(chosen);
+        answerDialog(chosen);
+        QWidget page;
+        outputfolder::change(
+            &page, false, [&] { ++dims; }, [&] { ++undims; });
+        QCOMPARE(gUserInfo->outputFolder, chosen);
+        QCOMPARE(a.text(), chosen);
+        QCOMPARE(b.text(), chosen);
+        QCOMPARE(dims, 1);
+        QCOMPARE(undims, 1);
+
+        answerDialog(QString());
+        outputfolder::change(
+            &page, false, [&] { ++dims; }, [&] { ++undims; });
+        QCOMPARE(gUserInfo->outputFolder, chosen);
+        QCOMPARE(undims, 2);
+    }
+
+    void openUsesDesktopServices()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        gUserInfo->setOutputFolder(dir.filePath("open me"));
+        outputfolder::open(false);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("open me"))});
+    }
+};
+
+QTEST_MAIN(TestOutputFolder)
+#include "tst_outputfolder.moc"
