@@ -242,8 +242,9 @@ void curlhttp::workerLoop(std::shared_ptr<Shared> s)
 
         qint64 time = 0;
         if (s->interfaceType == ServerTimeType && parseServerTime(rec->reply, &time)) {
-            gServerTime = time;
+            // Offset first: whoever sees the stored time sees its offset too.
             WebInterfaceClient::applyServerTime(time);
+            gServerTime = time;
         }
 
         if (rec->callback) {
