@@ -1,0 +1,47 @@
+#include "ServiceSettings.h"
+
+#include "Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+// A host is a name or address with an optional port; anything that could
+// change the rest of the URL (a path, user info, blanks) makes it empty.
+QByteArray checkedHost(const QString &value)
+{
+    const QByteArray host = value.trimmed().toLatin1();
+    for (char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' || c == '[' ||
+                        c == ']';
+        if (!ok)
+            return QByteArray();
+    }
+    return host;
+}
+
+} // namespace
+
+QString AccountServiceSettings::defaultFile()
+{
+    return appDataFolder() + QStringLiteral("/qskSet.ini");
+}
+
+AccountServiceSettings AccountServiceSettings::load(const QString &file)
+{
+    AccountServiceSettings s;
+    if (!QFileInfo::exists(file))
+        return s;
+    QSettings ini(file, QSettings::IniFormat);
+    s.apiHost = checkedHost(ini.value(QStringLiteral("Service/ApiHost")).toString());
+    s.alternateHost = checkedHost(ini.value(QStringLiteral("Service/AlternateHost")).toString());
+    s.testHost = checkedHost(ini.value(QStringLiteral("Service/TestHost")).toString());
+    s.signKey = ini.value(QStringLiteral("Service/SignKey")).toString().toUtf8();
+    const QString ca = ini.value(QStringLiteral("Service/CaFile")).toString();
+    if (!ca.isEmpty())
+        s.caFile = QFileInfo(QFileInfo(file).absoluteDir(), ca).absoluteFilePath();
+    return s;
+}

@@ -1,0 +1,158 @@
+#include "AccountTestKit.h"
+
+#include "Paths.h"
+#include "ServiceSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace acctest {
+
+const QByteArray kDeviceId = "0123456789ABCDEF0123456789ABCDEF";
+const QByteArray kSoftName = u8"朔铃音频转换器";
+
+void useOwnDataFolder(const char *testName)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("TonariaTests"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(testName));
+    QDir(appDataFolder()).removeRecursively();
+    makePrivateFolder(appDataFolder());
+}
+
+void writeSettings(const QByteArray &apiHost, const QString &caFile, const QByteArray &signKey,
+                   const QByteArray &alternateHost, const QByteArray &testHost)
+{
+    const QString file = AccountServiceSettings::defaultFile();
+    QFile::remove(file);
+    QSettings ini(file, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Service/ApiHost"), QString::fromLatin1(apiHost));
+    ini.setValue(QStringLiteral("Service/AlternateHost"), QString::fromLatin1(alternateHost));
+    ini.setValue(QStringLiteral("Service/TestHost"), QString::fromLatin1(testHost));
+    ini.setValue(QStringLiteral("Service/SignKey"), QString::fromLatin1(signKey));
+    ini.setValue(QStringLiteral("Service/CaFile"), caFile);
+}
+
+namespace {
+
+bool openssl(const QStringList &args, QString *error)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("openssl not found (scripts/setup installs it)");
+        return false;
+    }
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool makeCa(const QString &base, const QString &name, QString *error)
+{
+    return openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", base + ".key", "-out", base + ".pem", "-days", "2",
+                    "-subj", "/CN=" + name, "-addext", "basicConstraints=critical,CA:TRUE",
+                    "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+                   error);
+}
+
+bool makeServer(const QString &dir, const QString &base, const QString &ca, const QString &altName,
+                QString *error)
+{
+    const QString ext = base + ".ext";
+    QFile f(ext);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n"
+            "subjectAltName=" +
+            altName.toLatin1() + "\n");
+    f.close();
+    return openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", base + ".key", "-out", base + ".csr", "-subj", "/CN=fake service"},
+                   error) &&
+           openssl({"x509", "-req", "-in", base + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                    "-CAcreateserial", "-CAserial", dir + "/ca.srl", "-out", base + ".pem", "-days",
+                    "2", "-extfile", ext},
+                   error);
+}
+
+} // namespace
+
+bool Pki::make(QString *error)
+{
+    if (!dir.isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString d = dir.path();
+    if (!makeCa(d + "/ca", "Tonaria Test CA", error) ||
+        !makeCa(d + "/otherca", "Other Test CA", error) ||
+        !makeServer(d, d + "/server", d + "/ca", "IP:127.0.0.1", error) ||
+        !makeServer(d, d + "/wrongname", d + "/ca", "DNS:elsewhere.invalid", error))
+        return false;
+    caFile = d + "/ca.pem";
+    otherCaFile = d + "/otherca.pem";
+    serverCert = d + "/server.pem";
+    serverKey = d + "/server.key";
+    wrongNameCert = d + "/wrongname.pem";
+    wrongNameKey = d + "/wrongname.key";
+    return true;
+}
+
+ReplySink::ReplySink()
+{
+    connect(this, &ReplySink::webInterfaceCallback_signal, this,
+            &ReplySink::onWebInterfaceCallback);
+}
+
+void ReplySink::callback(QObject *owner, int type, unsigned objectId, std::string *reply)
+{
+    auto *sink = qobject_cast<ReplySink *>(owner);
+    if (!sink)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(sink->mutex_);
+        sink->calls_.append({type, static_cast<int>(objectId), std::this_thread::get_id()});
+    }
+    emit sink->webInterfaceCallback_signal(type, static_cast<int>(objectId),
+                                           QString::fromUtf8(reply->c_str()));
+}
+
+void ReplySink::onWebInterfaceCallback(int type, int objectId, QString reply)
+{
+    Reply r;
+    r.type = type;
+    r.objectId = objectId;
+    r.text = reply;
+    r.slotThread = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int i = 0; i < calls_.size(); ++i) {
+            if (calls_[i].type == type && calls_[i].objectId == objectId) {
+                r.callbackThread = calls_.takeAt(i).thread;
+                break;
+            }
+        }
+    }
+    replies.append(r);
+}
+
+std::unique_ptr<WebInterfaceClient> makeClient(ReplySink *sink, int hostMode, bool withCallback)
+{
+    auto client = std::make_unique<WebInterfaceClient>(sink, kDeviceId, kSoftName, "2.6.0.0",
+                                                       "zh-cn", hostMode);
+    client->setDeviceInfo("macosmacos", "PC", "318");
+    if (withCallback)
+        client->setCallback(&ReplySink::callback);
+    return client;
+}
+
+} // namespace acctest

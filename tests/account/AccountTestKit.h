@@ -1,0 +1,82 @@
+#pragma once
+
+#include "WebInterfaceClient.h"
+
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace acctest {
+
+// Gives this test executable a data folder of its own, so that its
+// "qskSet.ini" does not meet another test's.
+void useOwnDataFolder(const char *testName);
+
+// Writes the account service settings that the next client reads.
+void writeSettings(const QByteArray &apiHost, const QString &caFile, const QByteArray &signKey,
+                   const QByteArray &alternateHost = QByteArray(),
+                   const QByteArray &testHost = QByteArray());
+
+// A throw-away CA and certificates made with the openssl tool.
+struct Pki
+{
+    QTemporaryDir dir;
+    QString caFile;     // trusted by the tests
+    QString serverCert; // for 127.0.0.1, issued by caFile
+    QString serverKey;
+    QString otherCaFile;   // a CA that issued nothing the service shows
+    QString wrongNameCert; // issued by caFile, but for another host name
+    QString wrongNameKey;
+    bool make(QString *error);
+};
+
+// The owner of a client in the tests: the callback re-emits each reply as a
+// queued signal, as the account side's owners do.
+class ReplySink : public QObject
+{
+    Q_OBJECT
+public:
+    struct Reply
+    {
+        int type = 0;
+        int objectId = 0;
+        QString text;
+        std::thread::id callbackThread;
+        std::thread::id slotThread;
+    };
+    ReplySink();
+    QList<Reply> replies;
+    Reply last() const { return replies.value(replies.size() - 1); }
+
+    static void callback(QObject *owner, int type, unsigned objectId, std::string *reply);
+
+signals:
+    void webInterfaceCallback_signal(int type, int objectId, QString reply);
+
+private slots:
+    void onWebInterfaceCallback(int type, int objectId, QString reply);
+
+private:
+    struct Call
+    {
+        int type;
+        int objectId;
+        std::thread::id thread;
+    };
+    std::mutex mutex_;
+    QList<Call> calls_;
+};
+
+extern const QByteArray kDeviceId;
+extern const QByteArray kSoftName;
+
+// A client with the program's identity values and the sink's callback.
+std::unique_ptr<WebInterfaceClient> makeClient(ReplySink *sink, int hostMode = 0,
+                                               bool withCallback = true);
+
+} // namespace acctest
