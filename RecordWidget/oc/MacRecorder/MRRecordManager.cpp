@@ -16,23 +16,6 @@ QString boolText(bool on)
     return on ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// The modules that make up the aggregate `name`: its loopbacks first, then
-// the null sink, the order in which they are unloaded.
-QList<quint32> aggregateModules(const QList<pulse::ModuleInfo> &modules, const QString &name)
-{
-    QList<quint32> loopbacks, sinks;
-    for (const pulse::ModuleInfo &m : modules) {
-        const QMap<QString, QString> args = pulse::parseModuleArguments(m.argument);
-        if (m.name == QLatin1String("module-loopback") &&
-            args.value(QStringLiteral("sink")) == name)
-            loopbacks << m.index;
-        else if (m.name == QLatin1String("module-null-sink") &&
-                 args.value(QStringLiteral("sink_name")) == name)
-            sinks << m.index;
-    }
-    return loopbacks + sinks;
-}
-
 } // namespace
 
 int MRRecordManager::prepareDevice(const QString &micName, const QString &outputName)
@@ -69,7 +52,7 @@ int MRRecordManager::loadInputDevice(const QString &micName)
 
     QList<pulse::ModuleInfo> modules;
     pulse::readModules(modules);
-    const QList<quint32> old = aggregateModules(modules, kAggregateInputName);
+    const QList<quint32> old = pulse::aggregateModules(modules, kAggregateInputName);
     if (!old.isEmpty()) {
         QStringList ids;
         for (quint32 id : old)
@@ -183,7 +166,7 @@ int MRRecordManager::destroyAggregateDevice(const QString &name)
         return 2;
     }
     int status = 0;
-    for (quint32 index : aggregateModules(modules, name)) {
+    for (quint32 index : pulse::aggregateModules(modules, name)) {
         if (!pulse::unloadModule(index))
             status = 3;
     }

@@ -154,6 +154,21 @@ QMap<QString, QString> parseModuleArguments(const QString &argument)
     return result;
 }
 
+QList<quint32> aggregateModules(const QList<ModuleInfo> &modules, const QString &name)
+{
+    QList<quint32> loopbacks, sinks;
+    for (const ModuleInfo &m : modules) {
+        const QMap<QString, QString> args = parseModuleArguments(m.argument);
+        if (m.name == QLatin1String("module-loopback") &&
+            args.value(QStringLiteral("sink")) == name)
+            loopbacks << m.index;
+        else if (m.name == QLatin1String("module-null-sink") &&
+                 args.value(QStringLiteral("sink_name")) == name)
+            sinks << m.index;
+    }
+    return loopbacks + sinks;
+}
+
 bool isValidObjectName(const QString &name)
 {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9._-]{1,127}$"));
@@ -208,6 +223,23 @@ bool pactl(const QStringList &args, QByteArray *output)
     return true;
 }
 
+bool parseServerState(const QByteArray &info, const QByteArray &sources, const QByteArray &sinks,
+                      ServerState &state)
+{
+    state = ServerState();
+    if (!parseServerInfo(info, &state.defaultSink, &state.defaultSource))
+        return false;
+    state.sources = parseDevices(sources);
+    state.sinks = parseDevices(sinks);
+    for (const AudioDevice &s : qAsConst(state.sinks)) {
+        for (AudioDevice &d : state.sources) {
+            if (!s.monitorSource.isEmpty() && d.uid == s.monitorSource)
+                d.monitorOf = s.uid;
+        }
+    }
+    return true;
+}
+
 bool readServer(ServerState &state)
 {
     state = ServerState();
@@ -217,16 +249,7 @@ bool readServer(ServerState &state)
         !pactl({json, QStringLiteral("list"), QStringLiteral("sources")}, &sources) ||
         !pactl({json, QStringLiteral("list"), QStringLiteral("sinks")}, &sinks))
         return false;
-    parseServerInfo(info, &state.defaultSink, &state.defaultSource);
-    state.sources = parseDevices(sources);
-    state.sinks = parseDevices(sinks);
-    for (const AudioDevice &s : qAsConst(state.sinks)) {
-        for (AudioDevice &d : state.sources) {
-            if (d.uid == s.monitorSource)
-                d.monitorOf = s.uid;
-        }
-    }
-    return true;
+    return parseServerState(info, sources, sinks, state);
 }
 
 bool readModules(QList<ModuleInfo> &modules)

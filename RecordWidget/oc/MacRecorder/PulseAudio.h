@@ -46,10 +46,17 @@ struct ServerState
 // "list short modules").
 QList<AudioDevice> parseDevices(const QByteArray &json);
 bool parseServerInfo(const QByteArray &json, QString *defaultSink, QString *defaultSource);
+// The three answers together; links each monitor source to its sink.
+bool parseServerState(const QByteArray &info, const QByteArray &sources, const QByteArray &sinks,
+                      ServerState &state);
 QList<ModuleInfo> parseModules(const QByteArray &shortList);
 // Module arguments as the server parses them: key=value, values optionally in
 // single or double quotes with backslash escapes.
 QMap<QString, QString> parseModuleArguments(const QString &argument);
+
+// The modules that make up the aggregate sink `name` (its loopbacks, then
+// the null sink itself), in the order in which they are unloaded.
+QList<quint32> aggregateModules(const QList<ModuleInfo> &modules, const QString &name);
 
 // Object names the server itself would accept; only these go into module
 // arguments, so no name can add or change an argument.
