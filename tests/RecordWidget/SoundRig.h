@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The test sound server of scripts/test: the default sink "test_sink" and a
+// stand-in microphone, the sink "test_mic" heard through the source
+// "test_mic_in" ("Test Microphone"). Tones are played only while a test needs
+// them, so other tests' sinks stay quiet.
+namespace soundrig {
+
+extern const char *const kSystemSink;
+extern const char *const kMicSink;
+extern const char *const kMicSource;
+extern const char *const kMicName;
+const int kSystemTone = 2500; // Hz, far from the 440 Hz that other fixtures use
+const int kMicTone = 620;
+
+// True when the rig's sinks and source are there.
+bool present();
+
+// Output of a pactl call with `args` (empty on failure).
+QString pactlText(const QStringList &args);
+
+// A sine tone played into a sink until the object goes.
+class Tone
+{
+public:
+    Tone(const QString &sink, int frequency);
+    ~Tone();
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+// Mean level in dB of `file` in a narrow band around `frequency`, after
+// `skipSeconds`; -200 when the file cannot be read.
+double bandLevel(const QString &file, int frequency, double skipSeconds = 0.5);
+
+} // namespace soundrig
