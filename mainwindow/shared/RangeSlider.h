@@ -37,6 +37,8 @@ class RangeSlider : public QWidget
 public:
     explicit RangeSlider(QWidget *parent = nullptr);
 
+    QSize minimumSizeHint() const override;
+
     void setRange(int min, int max);
     int minimum() const { return minimum_; }
     int maximum() const { return maximum_; }
@@ -70,7 +72,6 @@ signals:
     void dragValueChange();
 
 protected:
-    QSize minimumSizeHint() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
