@@ -154,15 +154,19 @@ void VideoPlayer::play(const QString &path)
     QFile::remove(socketPath_); // a stale socket of a dead mpv
     process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    // Queued: the waits below may notice the end of mpv while the lock is held.
+    // Handled from the event loop: the waits below may notice the end of mpv
+    // while the lock is held.
     QPointer<QProcess> guard(process);
-    connect(
-        process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-        [this, guard] {
-            if (guard && guard == process)
-                on_finished();
-        },
-        Qt::QueuedConnection);
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, guard] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, guard] {
+                        if (guard && guard == process)
+                            on_finished();
+                    },
+                    Qt::QueuedConnection);
+            });
     connectOutput();
     process->start(program, args, QIODevice::ReadWrite);
     qDebug() << "exe:" << program;
