@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 #include <signal.h>
@@ -68,6 +69,15 @@ private:
 QList<int> mpvProcesses()
 {
     return testmedia::childProcesses("mpv");
+}
+
+bool isZombie(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 // One mpv runs, and it is not one of `before`.
@@ -413,14 +423,22 @@ private slots:
         const QList<int> pids = mpvProcesses();
         QCOMPARE(pids.size(), 1);
         QCOMPARE(::kill(pids.first(), SIGKILL), 0);
-        QTRY_VERIFY(mpvProcesses().isEmpty());
-        QTest::qWait(200);
-        // Writes to the dead peer must neither raise SIGPIPE nor restart mpv.
+        // Before the event loop lets the controller notice, its socket still
+        // looks connected: these writes reach a dead peer and must neither
+        // raise SIGPIPE nor restart mpv.
+        QElapsedTimer t;
+        t.start();
+        while (!isZombie(pids.first()) && t.elapsed() < 3000)
+            QThread::msleep(5);
+        QVERIFY(isZombie(pids.first()));
         p.setVolume(20);
         p.pause(false);
         p.pause(true);
         p.refresh();
         p.setCurrent(1000);
+        QTRY_VERIFY(mpvProcesses().isEmpty());
+        p.setVolume(30);
+        p.pause(true);
         p.stop();
         QTest::qWait(500);
         QVERIFY(mpvProcesses().isEmpty());
