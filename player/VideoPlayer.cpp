@@ -1,0 +1,424 @@
+#include "VideoPlayer.h"
+
+#include "UserInfoManager.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+
+#include <cerrno>
+#include <cmath>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// mpv binds its socket well within a second; past this the preview is given up.
+constexpr int kConnectAttempts = 25;
+constexpr int kConnectIntervalMs = 200;
+
+// A folder of this user's own that nobody else can enter (not a link).
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+QString ownTempFolder(const QString &base)
+{
+    const QString dir = base + QStringLiteral("/tonaria-%1").arg(::getuid());
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    return isPrivateFolder(dir) ? dir : QString();
+}
+
+bool fitsSocketAddress(const QString &path)
+{
+    return QFile::encodeName(path).size() < int(sizeof(sockaddr_un::sun_path));
+}
+
+QString newSocketPath()
+{
+    static QAtomicInt counter;
+    const QString folder = VideoPlayer::socketFolder();
+    if (folder.isEmpty())
+        return QString();
+    const QString path = folder + QStringLiteral("/tonaria-mpv-%1-%2.sock")
+                                      .arg(::getpid())
+                                      .arg(counter.fetchAndAddRelaxed(1));
+    return fitsSocketAddress(path) ? path : QString();
+}
+
+QString pauseCommand(bool paused)
+{
+    return QStringLiteral("{\"command\":[\"set_property\",\"pause\",%1]}")
+        .arg(paused ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString seekCommand(const QTime &position)
+{
+    return QStringLiteral("{\"command\":[\"seek\",\"%1\",\"absolute\"]}")
+        .arg(position.toString(QStringLiteral("hh:mm:ss.zzz")));
+}
+
+QString volumeCommand(int mpvVolume)
+{
+    return QStringLiteral("{\"command\":[\"set_property\",\"volume\",%1]}").arg(mpvVolume);
+}
+
+} // namespace
+
+VideoPlayer::VideoPlayer(WId windowId_, QObject *parent)
+    : QObject(parent), windowId(windowId_), socketPath_(newSocketPath())
+{
+    tickTimer.setInterval(99);
+    connect(&tickTimer, &QTimer::timeout, this, &VideoPlayer::timeout, Qt::QueuedConnection);
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    endProcess();
+    closeSocket();
+}
+
+QString VideoPlayer::socketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime) && fitsSocketAddress(runtime + "/x"))
+        return runtime;
+    for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        const QString dir = ownTempFolder(base);
+        if (!dir.isEmpty() && fitsSocketAddress(dir + "/x"))
+            return dir;
+    }
+    qWarning() << "mpv: no private folder for the control socket";
+    return QString();
+}
+
+QStringList VideoPlayer::arguments(WId windowId, int volume, const QString &socketPath,
+                                   const QString &file)
+{
+    return {QStringLiteral("--wid=%1").arg(quint64(windowId)),
+            QStringLiteral("--audio-display=no"),
+            QStringLiteral("--no-video"),
+            QStringLiteral("--input-ipc-server=") + socketPath,
+            QStringLiteral("--no-config"),
+            QStringLiteral("--no-msg-color"),
+            QStringLiteral("--no-fs"),
+            QStringLiteral("--no-input-default-bindings"),
+            QStringLiteral("--input-vo-keyboard=no"),
+            QStringLiteral("--no-input-cursor"),
+            QStringLiteral("--cursor-autohide=no"),
+            QStringLiteral("--loop-playlist=inf"),
+            QStringLiteral("--volume=%1").arg(2 * volume),
+            file};
+}
+
+void VideoPlayer::play(const QString &path, const QTime &end)
+{
+    endTime = end;
+    play(path);
+}
+
+void VideoPlayer::play(const QString &path)
+{
+    {
+        QMutexLocker locker(&lock);
+        if (process) {
+            tickTimer.stop();
+            position = QTime(0, 0);
+            endProcess();
+        }
+        closeSocket();
+    }
+    position = QTime(0, 0);
+    filePath = path;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    if (socketPath_.isEmpty())
+        return;
+
+    const QString program = gUserInfo->mpvPath;
+    const QStringList args = arguments(windowId, volume_, socketPath_, info.absoluteFilePath());
+
+    QMutexLocker locker(&lock);
+    QFile::remove(socketPath_); // a stale socket of a dead mpv
+    process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    // Handled from the event loop: the waits below may notice the end of mpv
+    // while the lock is held.
+    QPointer<QProcess> guard(process);
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, guard] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, guard] {
+                        if (guard && guard == process)
+                            on_finished();
+                    },
+                    Qt::QueuedConnection);
+            });
+    connectOutput();
+    process->start(program, args, QIODevice::ReadWrite);
+    qDebug() << "exe:" << program;
+    qDebug() << "args:" << args;
+    tickTimer.start();
+
+    bool connected = false;
+    if (process->waitForStarted(5000)) {
+        socket = new QLocalSocket(this);
+        connect(socket, &QLocalSocket::readyRead, this, &VideoPlayer::drainSocket);
+        for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+            QThread::msleep(kConnectIntervalMs);
+            socket->connectToServer(socketPath_);
+            if (socket->waitForConnected(kConnectIntervalMs)) {
+                connected = true;
+                break;
+            }
+            socket->abort();
+            if (process->waitForFinished(0))
+                break; // mpv has ended: no socket will come
+        }
+    }
+    if (connected) {
+        playing = true;
+        return;
+    }
+    // An mpv we cannot reach must not go on playing out of control.
+    qWarning() << "mpv: no control connection on" << socketPath_ << "- preview not started";
+    closeSocket();
+    endProcess();
+    tickTimer.stop();
+    position = QTime(0, 0);
+}
+
+void VideoPlayer::pause(bool resume)
+{
+    if (resume)
+        tickTimer.start();
+    else
+        tickTimer.stop();
+    QMutexLocker locker(&lock);
+    if (!process)
+        return;
+    const bool wasPlaying = playing;
+    playing = resume;
+    if (resume && !wasPlaying)
+        setVolumeEx(volume_);
+    execCommand(pauseCommand(!resume));
+    if (resume) {
+        connectOutput();
+        locker.unlock();
+        dataRecieve();
+    } else {
+        disconnectOutput();
+    }
+}
+
+void VideoPlayer::stop()
+{
+    QMutexLocker locker(&lock);
+    if (!playing)
+        return;
+    tickTimer.stop();
+    execCommand(pauseCommand(true));
+    disconnectOutput();
+    playing = false;
+}
+
+void VideoPlayer::quit()
+{
+    QMutexLocker locker(&lock);
+    if (process) {
+        endProcess();
+        playing = false;
+        filePath.clear();
+        tickTimer.stop();
+        position = QTime(0, 0);
+    }
+    closeSocket();
+}
+
+void VideoPlayer::setCurrent(float ms)
+{
+    QMutexLocker locker(&lock);
+    if (!process)
+        return;
+    const qint64 whole = std::isfinite(ms) && ms > 0 ? qint64(qMin(ms, 86399999.0f)) : 0;
+    position = QTime(0, 0).addMSecs(int(whole));
+    connectOutput();
+    locker.unlock();
+    dataRecieve();
+    locker.relock();
+    if (!process)
+        return;
+    tickTimer.start();
+    execCommand(pauseCommand(false));
+    execCommand(seekCommand(position));
+    playing = true;
+}
+
+void VideoPlayer::setVolume(int value)
+{
+    QMutexLocker locker(&lock);
+    setVolumeEx(value);
+}
+
+void VideoPlayer::setVolumeEx(int value)
+{
+    if (value < 0 || !process)
+        return;
+    volume_ = value;
+    if (playing)
+        execCommand(volumeCommand(2 * value));
+}
+
+void VideoPlayer::refresh()
+{
+    QMutexLocker locker(&lock);
+    if (!process || !playing)
+        return;
+    writeStdin("get_time_length\n");
+    writeStdin("get_time_pos\n");
+    writeStdin("get_percent_pos\n");
+}
+
+QTime VideoPlayer::getCurrentTime()
+{
+    return position;
+}
+
+bool VideoPlayer::execCommand(const QString &cmd, const QByteArray &)
+{
+    qDebug().noquote() << "cmd:" << cmd;
+    qint64 written = -1;
+    if (socket && socket->state() == QLocalSocket::ConnectedState) {
+        written = socket->write(cmd.toLocal8Bit() + '\n');
+        socket->flush();
+    }
+    qDebug() << "cmd len:" << written;
+    return written > 0;
+}
+
+void VideoPlayer::timeout()
+{
+    // An invalid end time means no end, like 00:00:00.000.
+    if (!endTime.isValid() || endTime == QTime(0, 0) || position < endTime) {
+        position = position.addMSecs(99);
+        return;
+    }
+    tickTimer.stop();
+    play(filePath);
+}
+
+void VideoPlayer::dataRecieve()
+{
+    QMutexLocker locker(&lock);
+    if (!process)
+        return;
+    pendingOutput += process->readAllStandardOutput();
+    // mpv ends its status lines with a carriage return alone.
+    int start = 0;
+    for (int i = 0; i < pendingOutput.size(); ++i) {
+        const char c = pendingOutput.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        if (pendingOutput.mid(start, i - start).startsWith("Starting playback..."))
+            setVolumeEx(volume_);
+        start = i + 1;
+    }
+    pendingOutput.remove(0, start);
+    if (pendingOutput.size() > 65536)
+        pendingOutput.clear();
+}
+
+void VideoPlayer::on_finished()
+{
+    if (!process)
+        return;
+    if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) {
+        play(filePath);
+        return;
+    }
+    QMutexLocker locker(&lock);
+    closeSocket();
+}
+
+// Called with the lock held (or from the destructor).
+void VideoPlayer::endProcess()
+{
+    if (!process)
+        return;
+    tickTimer.stop();
+    process->disconnect(this);
+    if (process->state() == QProcess::Running)
+        process->write("quit\n");
+    process->kill();
+    process->waitForFinished(3000);
+    delete process;
+    process = nullptr;
+    playing = false;
+    pendingOutput.clear();
+}
+
+void VideoPlayer::closeSocket()
+{
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+        socket = nullptr;
+    }
+    pendingReplies.clear();
+    if (!socketPath_.isEmpty())
+        QFile::remove(socketPath_);
+}
+
+void VideoPlayer::connectOutput()
+{
+    if (process)
+        connect(process, &QProcess::readyReadStandardOutput, this, &VideoPlayer::dataRecieve,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void VideoPlayer::disconnectOutput()
+{
+    if (process)
+        disconnect(process, &QProcess::readyReadStandardOutput, this, &VideoPlayer::dataRecieve);
+}
+
+// mpv answers every command and sends events to each client; read them all so
+// its side never fills up, and log the commands it refused.
+void VideoPlayer::drainSocket()
+{
+    if (!socket)
+        return;
+    pendingReplies += socket->readAll();
+    int start = 0;
+    for (int end = pendingReplies.indexOf('\n'); end >= 0;
+         end = pendingReplies.indexOf('\n', start)) {
+        const QByteArray line = pendingReplies.mid(start, end - start);
+        if (line.contains("\"error\"") && !line.contains("\"error\":\"success\""))
+            qWarning().noquote() << "mpv refused a command:" << QString::fromUtf8(line);
+        start = end + 1;
+    }
+    pendingReplies.remove(0, start);
+    if (pendingReplies.size() > 65536)
+        pendingReplies.clear();
+}
+
+void VideoPlayer::writeStdin(const QByteArray &line)
+{
+    // mpv does not read its standard input; keep what piles up there small.
+    if (process && process->state() == QProcess::Running && process->bytesToWrite() < 4096)
+        process->write(line);
+}
