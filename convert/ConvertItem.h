@@ -1,0 +1,112 @@
+#pragma once
+
+#include "ConvertSettings.h"
+#include "MediaProfile.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class FfmpegJob;
+
+namespace Ui {
+class ConvertItem;
+}
+
+// One file of the conversion list: its output settings, its ffmpeg run and the
+// buttons of each state (0 ready, 1 converting, 2 done, 3 failed).
+class ConvertItem : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ConvertItem(QWidget *parent = nullptr);
+    ~ConvertItem() override;
+
+    void setMedia(const MediaProfile &profile);
+    MediaProfile mediaProfile() const { return profile; }
+
+    void setState(int s);
+    int state() const { return state_; }
+
+    void startJob();
+    void stopJob();
+    bool canStart() const { return state_ == 0; }
+    bool inputExists() const;
+
+    void setSelected(bool selected);
+    bool isSelected() const { return selected; }
+
+    void setMp3Mode(const QString &mode);
+    void setCodec(const QString &codec);
+    void setBitrate(const QString &bitrate);
+    void setChannels(const QString &channels);
+
+    QString mp3Mode() const { return settings.mp3Mode; }
+    QString codec() const { return settings.codec; }
+    QString bitrate() const { return settings.bitrate; }
+    QString channels() const { return settings.channels; }
+    QString oformat() const { return settings.oformat; }
+    QString outputName() const { return settings.outputName; }
+    QString outputPath() const { return settings.outputPath; }
+
+    // The command line of a run started now; fixes outputPath to the first
+    // free name in the current output folder.
+    QStringList ffmpegArguments();
+
+    // The current run was started by the row's own convert or retry button.
+    bool singleRun = false;
+
+signals:
+    void succ(bool ok);
+    void remove();
+    void cancel();
+    void update_oformat();
+    void show_notexist(QString fileName);
+
+public slots:
+    void SetOutputFormat(QString format);
+
+    void on_converButton_clicked();
+    void on_cancelButton_clicked();
+    void on_openButton_clicked();
+    void on_reconverButton_clicked();
+    void on_closeButton_clicked();
+    void on_editButton_clicked();
+    void on_lineEdit_returnPressed();
+    void on_helpButton_clicked();
+    void on_formatSelect_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    enum class Look
+    {
+        Normal,
+        Hover,
+        Selected
+    };
+
+    QStringList runArguments(bool *named);
+    void settingChanged();
+    void showSettings();
+    void showOutputName();
+    void endRun(bool discardOutput);
+    void finishRun(bool ok);
+    void applyLook(Look look);
+
+    Ui::ConvertItem *ui;
+    ConvertSettings settings;
+    MediaProfile profile;
+    int state_ = 0;
+    std::unique_ptr<FfmpegJob> job;
+    int pollTimer = 0;
+    bool selected = false;
+    // The output file reserved for and written by the running job.
+    QString runOutput;
+    // A setting changed while the job ran; it takes effect when the run ends.
+    bool changedWhileRunning = false;
+};

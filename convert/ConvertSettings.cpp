@@ -1,0 +1,137 @@
+#include "ConvertSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTime>
+
+namespace convert {
+
+namespace {
+
+QSet<QString> &reservedPaths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+bool taken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink() || reservedPaths().contains(path);
+}
+
+void addOption(QStringList &args, const char *option, const QString &value)
+{
+    if (!value.isEmpty())
+        args << QLatin1String(option) << value;
+}
+
+} // namespace
+
+QString outputNameFor(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString extensionFor(const QString &format)
+{
+    static const QStringList known = {
+        QStringLiteral("MP3"), QStringLiteral("WAV"), QStringLiteral("FLAC"), QStringLiteral("AAC"),
+        QStringLiteral("OGG"), QStringLiteral("M4A"), QStringLiteral("WMA"),  QStringLiteral("AC3"),
+        QStringLiteral("M4R"), QStringLiteral("APE"), QStringLiteral("AMR")};
+    const QString upper = format.toUpper();
+    if (!known.contains(upper))
+        return QString();
+    return QLatin1Char('.') + upper.toLower();
+}
+
+QStringList buildArguments(const QString &inputPath, const ConvertSettings &s,
+                           const QString &outputPath)
+{
+    QStringList args{QStringLiteral("-i"), QFileInfo(inputPath).absoluteFilePath()};
+    const QString format = s.oformat.toUpper();
+    if (format == QLatin1String("WAV")) {
+        addOption(args, "-acodec", s.codec);
+        addOption(args, "-ac", s.channels);
+    } else if (format == QLatin1String("FLAC")) {
+        addOption(args, "-ac", s.channels);
+    } else if (format == QLatin1String("AMR")) {
+        // AMR-NB is mono at 8 kHz whatever the channel setting says.
+        args << QStringLiteral("-c:a") << QStringLiteral("libopencore_amrnb")
+             << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-ar")
+             << QStringLiteral("8000");
+        addOption(args, "-ab", s.bitrate);
+    } else if (!extensionFor(format).isEmpty()) {
+        // ffmpeg does not know the ".m4r" and ".ape" suffixes; "APE" is WAV data.
+        if (format == QLatin1String("M4R"))
+            args << QStringLiteral("-f") << QStringLiteral("mp4");
+        else if (format == QLatin1String("APE"))
+            args << QStringLiteral("-f") << QStringLiteral("wav");
+        addOption(args, "-ab", s.bitrate);
+        addOption(args, "-ac", s.channels);
+    }
+    if (!outputPath.isEmpty())
+        args << outputPath;
+    return args;
+}
+
+QString freeOutputPath(const QString &folder, const QString &name, const QString &extension)
+{
+    const QDir dir(folder);
+    const QString first = dir.absoluteFilePath(name + extension);
+    if (!taken(first))
+        return first;
+    for (int i = 1; i <= 999; ++i) {
+        const QString candidate =
+            dir.absoluteFilePath(name + QLatin1Char('_') + QString::number(i) + extension);
+        if (!taken(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+void reserveOutputPath(const QString &path)
+{
+    if (!path.isEmpty())
+        reservedPaths().insert(path);
+}
+
+void releaseOutputPath(const QString &path)
+{
+    reservedPaths().remove(path);
+}
+
+bool isOutputPathReserved(const QString &path)
+{
+    return reservedPaths().contains(path);
+}
+
+bool acceptableOutputName(const QString &name)
+{
+    static const QString refused = QStringLiteral("\"*/:<>?\\|");
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        if (refused.contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString qualityText(const QString &format, const QString &bitrate, const QString &sourceBitrate)
+{
+    const QString upper = format.toUpper();
+    if (upper == QLatin1String("WAV") || upper == QLatin1String("FLAC"))
+        return QStringLiteral("质量：") + sourceBitrate;
+    return QStringLiteral("质量：") + bitrate + QStringLiteral("b/s");
+}
+
+QString durationText(int durationMs)
+{
+    return QStringLiteral("时长：") +
+           QTime(0, 0).addMSecs(durationMs).toString(QStringLiteral("HH:mm:ss:zzz"));
+}
+
+} // namespace convert

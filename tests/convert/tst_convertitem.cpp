@@ -1,0 +1,818 @@
+#include "ConvertItem.h"
+#include "ConvertTestKit.h"
+#include "MacHelper.h"
+#include "OutsideLinks.h"
+#include "TestMedia.h"
+#include "UserInfoManager.h"
+#include "init_resources.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+// Receives the URLs that QDesktopServices would open.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class TestConvertItem : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString input;     // 2 s stereo 16-bit WAV
+    QString longInput; // 10 min stereo FLAC, for runs that are still going
+    QString outFolder;
+    int folderCount = 0;
+
+    static QString readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<none>");
+    }
+    static bool write(const QString &path, const QByteArray &data)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    }
+    template <class T> static T *child(ConvertItem &row, const char *name)
+    {
+        return row.findChild<T *>(QString::fromLatin1(name));
+    }
+    static int actionPage(ConvertItem &row)
+    {
+        return child<QStackedWidget>(row, "stackedWidget")->currentIndex();
+    }
+    static QString text(ConvertItem &row, const char *label)
+    {
+        return child<QLabel>(row, label)->text();
+    }
+    static void click(ConvertItem &row, const char *button)
+    {
+        QTest::mouseClick(child<QPushButton>(row, button), Qt::LeftButton);
+    }
+
+    std::unique_ptr<ConvertItem> makeRow(const QString &path, const QString &format)
+    {
+        auto row = std::make_unique<ConvertItem>(nullptr);
+        row->resize(840, 136);
+        row->setMedia(convertkit::profileOf(path));
+        row->SetOutputFormat(format);
+        return row;
+    }
+
+    // Waits for the end of the row's run; returns its succ() argument or
+    // fails when none came.
+    static bool waitForEnd(ConvertItem &row, QSignalSpy &spy, int timeoutMs = 60000)
+    {
+        if (spy.isEmpty() && !spy.wait(timeoutMs))
+            return false;
+        Q_UNUSED(row);
+        return true;
+    }
+
+    // Starts a long run and returns once ffmpeg has written into its output.
+    static bool startLongRun(ConvertItem &row)
+    {
+        row.startJob();
+        for (int i = 0; i < 1000; ++i) {
+            if (row.state() == 1 && QFileInfo(row.outputPath()).size() > 0)
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(makePrivateFolder(appDataFolder()));
+        QFile::remove(appSettingsFile());
+        initTonariaResources();
+        testmedia::useSystemTools();
+        input = dir.filePath("Live.2021.wav");
+        QVERIFY(testmedia::tone(input, 2.0, {"-ac", "2"}));
+        longInput = dir.filePath("long.flac");
+        QVERIFY(testmedia::tone(longInput, 600.0, {"-ac", "2"}));
+    }
+
+    void init()
+    {
+        outFolder = dir.filePath(QString("out%1").arg(++folderCount));
+        gUserInfo->setOutputFolder(outFolder);
+        testmedia::useSystemTools();
+    }
+
+    // Every path ends with no ffmpeg running and no progress file left.
+    void cleanup()
+    {
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QCOMPARE(convertkit::progressFiles(), QStringList());
+    }
+
+    void newRow()
+    {
+        auto row = makeRow(input, "MP3");
+        QCOMPARE(row->state(), 0);
+        QVERIFY(row->canStart());
+        QCOMPARE(actionPage(*row), 0);
+        QCOMPARE(child<QPushButton>(*row, "converButton")->text(), QString("转换"));
+        QVERIFY(child<QProgressBar>(*row, "progressBar")->isHidden());
+        QVERIFY(child<QLabel>(*row, "labelProgress")->isHidden());
+        QVERIFY(child<QLabel>(*row, "helpLabel")->isHidden());
+        QVERIFY(child<QPushButton>(*row, "helpButton")->isHidden());
+        QVERIFY(child<QPushButton>(*row, "closeButton")->isHidden());
+        QCOMPARE(row->minimumHeight(), 136);
+        QCOMPARE(row->maximumHeight(), 136);
+
+        QCOMPARE(row->oformat(), QString("MP3"));
+        QCOMPARE(row->mp3Mode(), QString("vbr"));
+        QCOMPARE(row->codec(), QString("pcm_s16le"));
+        QCOMPARE(row->bitrate(), QString("128k"));
+        QCOMPARE(row->channels(), QString());
+        QCOMPARE(row->outputName(), QString("Live.2021"));
+        QCOMPARE(text(*row, "labelInput"), QString("Live.2021"));
+        QCOMPARE(text(*row, "labelOutput"), QString("Live.2021"));
+        QCOMPARE(text(*row, "outputFormat"), QString("格式：mp3"));
+        QCOMPARE(text(*row, "outputQuality"), QString("质量：128kb/s"));
+        QCOMPARE(text(*row, "inputFormat"), QString("格式：wav"));
+        QVERIFY(row->inputExists());
+    }
+
+    void labelsFromProfile()
+    {
+        MediaProfile p;
+        p.filePath = dir.filePath("gone.mp3");
+        p.fileName = "A.B.mp3";
+        p.baseName = "A";
+        p.format = "MP3";
+        p.durationMs = 185250;
+        p.bitrate = "320 kb/s";
+        p.sizeText = "7.07MB";
+        p.pcmCodec = "pcm_s24le";
+        ConvertItem row(nullptr);
+        row.setMedia(p);
+        QCOMPARE(text(row, "inputDuration"), QString("时长：00:03:05:250"));
+        QCOMPARE(text(row, "outputDuration"), QString("时长：00:03:05:250"));
+        QCOMPARE(text(row, "inputSize"), QString("大小：7.07MB"));
+        QCOMPARE(text(row, "outputSize"), QString("大小：7.07MB"));
+        QCOMPARE(text(row, "inputQuality"), QString("质量：320 kb/s"));
+        QCOMPARE(text(row, "inputFormat"), QString("格式：mp3"));
+        QCOMPARE(text(row, "labelInput"), QString("A.B"));
+        QCOMPARE(row.codec(), QString("pcm_s24le"));
+        QCOMPARE(row.mediaProfile().durationMs, 185250);
+        QVERIFY(!row.inputExists());
+
+        QSignalSpy changed(&row, &ConvertItem::update_oformat);
+        row.SetOutputFormat("WAV");
+        QCOMPARE(text(row, "outputFormat"), QString("格式：wav"));
+        QCOMPARE(text(row, "outputQuality"), QString("质量：320 kb/s"));
+        row.SetOutputFormat("WAV");
+        QCOMPARE(changed.count(), 1);
+        row.SetOutputFormat("ogg");
+        QCOMPARE(row.oformat(), QString("ogg"));
+        QCOMPARE(text(row, "outputFormat"), QString("格式：ogg"));
+        QCOMPARE(text(row, "outputQuality"), QString("质量：128kb/s"));
+        row.setBitrate("64k");
+        QCOMPARE(text(row, "outputQuality"), QString("质量：64kb/s"));
+        QCOMPARE(changed.count(), 2);
+
+        // A long name is elided in the middle; the full name stays stored.
+        p.fileName = QString(200, 'x') + "END.mp3";
+        row.setMedia(p);
+        QVERIFY(text(row, "labelInput").contains(QChar(0x2026)));
+        QVERIFY(text(row, "labelInput").endsWith("END"));
+        QVERIFY(text(row, "labelOutput").contains(QChar(0x2026)));
+        QCOMPARE(row.outputName(), QString(200, 'x') + "END");
+    }
+
+    void argumentsOfRow()
+    {
+        auto row = makeRow(input, "MP3");
+        const QString in = QFileInfo(input).absoluteFilePath();
+        QCOMPARE(row->ffmpegArguments(),
+                 QStringList({"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"}));
+        QCOMPARE(row->outputPath(), outFolder + "/Live.2021.mp3");
+        row->SetOutputFormat("WAV");
+        QCOMPARE(row->ffmpegArguments().last(), outFolder + "/Live.2021.wav");
+        // Same arguments whatever the MP3 mode; a lower-case format works.
+        row->SetOutputFormat("mp3");
+        const QStringList vbr = row->ffmpegArguments();
+        row->setMp3Mode("cbr");
+        QCOMPARE(row->ffmpegArguments(), vbr);
+        // Each start takes the output folder of its moment.
+        const QString other = dir.filePath("elsewhere");
+        gUserInfo->setOutputFolder(other);
+        QCOMPARE(row->ffmpegArguments().last(), other + "/Live.2021.mp3");
+    }
+
+    void conversion_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("bitrate");
+        QTest::addColumn<QString>("channels");
+        QTest::addColumn<QString>("codecName");
+        QTest::addColumn<int>("channelCount");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<int>("bitsPerSecond"); // 0: not checked (lossless)
+
+        const QString s16 = "pcm_s16le";
+        QTest::newRow("MP3") << "MP3" << s16 << "128k"
+                             << ""
+                             << "mp3" << 2 << "mp3" << 128000;
+        QTest::newRow("MP3 mono 320k") << "MP3" << s16 << "320k"
+                                       << "1"
+                                       << "mp3" << 1 << "mp3" << 320000;
+        QTest::newRow("WAV") << "WAV" << s16 << "128k"
+                             << ""
+                             << "pcm_s16le" << 2 << "wav" << 0;
+        QTest::newRow("WAV u8 mono") << "WAV"
+                                     << "pcm_u8"
+                                     << "128k"
+                                     << "1"
+                                     << "pcm_u8" << 1 << "wav" << 0;
+        QTest::newRow("WAV s24") << "WAV"
+                                 << "pcm_s24le"
+                                 << "128k"
+                                 << ""
+                                 << "pcm_s24le" << 2 << "wav" << 0;
+        QTest::newRow("WAV s32") << "WAV"
+                                 << "pcm_s32le"
+                                 << "128k"
+                                 << "2"
+                                 << "pcm_s32le" << 2 << "wav" << 0;
+        QTest::newRow("FLAC") << "FLAC" << s16 << "128k"
+                              << ""
+                              << "flac" << 2 << "flac" << 0;
+        QTest::newRow("FLAC mono") << "FLAC" << s16 << "128k"
+                                   << "1"
+                                   << "flac" << 1 << "flac" << 0;
+        QTest::newRow("AAC 64k") << "AAC" << s16 << "64k"
+                                 << ""
+                                 << "aac" << 2 << "aac" << 64000;
+        QTest::newRow("OGG 96k mono") << "OGG" << s16 << "96k"
+                                      << "1"
+                                      << "vorbis" << 1 << "ogg" << 96000;
+        QTest::newRow("M4A") << "M4A" << s16 << "128k"
+                             << ""
+                             << "aac" << 2 << "mp4" << 128000;
+        QTest::newRow("WMA 160k") << "WMA" << s16 << "160k"
+                                  << ""
+                                  << "wmav2" << 2 << "asf" << 160000;
+        QTest::newRow("AC3 192k mono") << "AC3" << s16 << "192k"
+                                       << "1"
+                                       << "ac3" << 1 << "ac3" << 192000;
+        QTest::newRow("M4R mono") << "M4R" << s16 << "96k"
+                                  << "1"
+                                  << "aac" << 1 << "mp4" << 96000;
+        // "APE" is WAV data under another suffix.
+        QTest::newRow("APE") << "APE" << s16 << "128k"
+                             << ""
+                             << "pcm_s16le" << 2 << "wav" << 0;
+        QTest::newRow("APE mono") << "APE" << s16 << "128k"
+                                  << "1"
+                                  << "pcm_s16le" << 1 << "wav" << 0;
+    }
+    void conversion()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(QString, bitrate);
+        QFETCH(QString, channels);
+        QFETCH(QString, codecName);
+        QFETCH(int, channelCount);
+        QFETCH(QString, container);
+        QFETCH(int, bitsPerSecond);
+
+        auto row = makeRow(input, format);
+        row->setCodec(codec);
+        row->setBitrate(bitrate);
+        row->setChannels(channels);
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QCOMPARE(row->state(), 1);
+        QCOMPARE(actionPage(*row), 1);
+        QVERIFY(!child<QProgressBar>(*row, "progressBar")->isHidden());
+        QVERIFY(!row->singleRun);
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.count(), 1);
+        QCOMPARE(succ.at(0).at(0).toBool(), true);
+        QCOMPARE(row->state(), 2);
+        QCOMPARE(actionPage(*row), 2);
+        QCOMPARE(child<QPushButton>(*row, "openButton")->text(), QString("打开"));
+        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 100);
+        QCOMPARE(text(*row, "labelProgress"), QString("100%"));
+        QVERIFY(!child<QLabel>(*row, "labelProgress")->isHidden());
+
+        const QString out = row->outputPath();
+        QCOMPARE(out, outFolder + "/Live.2021." + format.toLower());
+        QVERIFY(!convert::isOutputPathReserved(out));
+        const auto info = convertkit::probeStreams(out);
+        QCOMPARE(info.value("codec_name"), codecName);
+        QCOMPARE(info.value("channels").toInt(), channelCount);
+        QVERIFY2(info.value("format_name").contains(container),
+                 qPrintable(info.value("format_name")));
+        if (bitsPerSecond) {
+            const double got = info.value("bit_rate").toDouble();
+            QVERIFY2(qAbs(got - bitsPerSecond) <= 0.15 * bitsPerSecond,
+                     qPrintable(info.value("bit_rate")));
+        }
+    }
+
+    // Debian's ffmpeg has no AMR-NB encoder: the run fails into the failed state.
+    void amrFailsCleanly()
+    {
+        auto row = makeRow(input, "AMR");
+        row->setChannels("2");
+        row->setBitrate("12.20k");
+        const QStringList args = row->ffmpegArguments();
+        QCOMPARE(args.mid(2), QStringList({"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000",
+                                           "-ab", "12.20k", outFolder + "/Live.2021.amr"}));
+
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        click(*row, "converButton");
+        QVERIFY(row->singleRun);
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+        QCOMPARE(actionPage(*row), 3);
+        QCOMPARE(child<QPushButton>(*row, "reconverButton")->text(), QString("重试"));
+        QVERIFY(!child<QLabel>(*row, "helpLabel")->isHidden());
+        QVERIFY(!child<QPushButton>(*row, "helpButton")->isHidden());
+        QCOMPARE(text(*row, "helpLabel"), QString("处理失败,请"));
+        QCOMPARE(child<QPushButton>(*row, "helpButton")->text(), QString("联系客服"));
+        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 100);
+        QCOMPARE(text(*row, "labelProgress"), QString("100%"));
+        QVERIFY(!QFileInfo::exists(row->outputPath()));
+        QVERIFY(!convert::isOutputPathReserved(row->outputPath()));
+        QVERIFY(!row->canStart());
+
+        // Retry: help text away, progress back at 0, a new run that fails again.
+        succ.clear();
+        click(*row, "reconverButton");
+        QCOMPARE(row->state(), 1);
+        QVERIFY(row->singleRun);
+        QVERIFY(child<QLabel>(*row, "helpLabel")->isHidden());
+        QVERIFY(child<QPushButton>(*row, "helpButton")->isHidden());
+        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 0);
+        QCOMPARE(text(*row, "labelProgress"), QString("0%"));
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+
+        // A retry with a format that works ends done.
+        row->SetOutputFormat("FLAC");
+        QCOMPARE(row->state(), 0);
+        succ.clear();
+        click(*row, "converButton");
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), true);
+        QCOMPARE(row->state(), 2);
+    }
+
+    void programThatDoesNotStartFails()
+    {
+        auto row = makeRow(input, "MP3");
+        gUserInfo->ffmpegPath = dir.filePath("no-such-ffmpeg");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ, 10000));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+    }
+
+    void crashedRunRemovesItsOutput()
+    {
+        auto row = makeRow(longInput, "MP3");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        QVERIFY(startLongRun(*row));
+        const QString out = row->outputPath();
+        const QList<int> pids = testmedia::childProcesses("ffmpeg");
+        QCOMPARE(pids.size(), 1);
+        ::kill(pids.first(), SIGKILL);
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    void progressWhileRunning()
+    {
+        auto row = makeRow(longInput, "MP3");
+        QVERIFY(startLongRun(*row));
+        auto *bar = child<QProgressBar>(*row, "progressBar");
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 20000);
+        QVERIFY(bar->value() < 100);
+        QCOMPARE(text(*row, "labelProgress"), QString::number(bar->value()) + "%");
+        row->stopJob();
+    }
+
+    void cancelRemovesOnlyThisRunsOutput()
+    {
+        QVERIFY(QDir().mkpath(outFolder));
+        const QString mine = outFolder + "/long.mp3";
+        QVERIFY(write(mine, "the user's own file"));
+        auto row = makeRow(longInput, "MP3");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        QSignalSpy cancelled(row.get(), &ConvertItem::cancel);
+        QSignalSpy removed(row.get(), &ConvertItem::remove);
+        QStringList order;
+        connect(row.get(), &ConvertItem::cancel, this, [&] { order << "cancel"; });
+        connect(row.get(), &ConvertItem::succ, this, [&](bool) { order << "succ"; });
+
+        click(*row, "converButton");
+        QVERIFY(row->singleRun);
+        QVERIFY(startLongRun(*row));
+        const QString out = row->outputPath();
+        QCOMPARE(out, outFolder + "/long_1.mp3");
+        QVERIFY(convert::isOutputPathReserved(out));
+
+        click(*row, "cancelButton");
+        QCOMPARE(order, QStringList({"cancel", "succ"}));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(row->state(), 0);
+        QVERIFY(!row->singleRun);
+        QCOMPARE(actionPage(*row), 0);
+        QVERIFY(child<QProgressBar>(*row, "progressBar")->isHidden());
+        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 0);
+        QCOMPARE(text(*row, "labelProgress"), QString("0%"));
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(!convert::isOutputPathReserved(out));
+        QCOMPARE(readAll(mine), QString("the user's own file"));
+        QTest::qWait(100); // no late poll brings the row back
+        QCOMPARE(row->state(), 0);
+        QCOMPARE(succ.count(), 1);
+    }
+
+    void removeWhileConverting()
+    {
+        auto row = makeRow(longInput, "OGG");
+        QStringList order;
+        connect(row.get(), &ConvertItem::succ, this,
+                [&](bool ok) { order << (ok ? "succ(true)" : "succ(false)"); });
+        connect(row.get(), &ConvertItem::remove, this, [&] { order << "remove"; });
+        QVERIFY(startLongRun(*row));
+        const QString out = row->outputPath();
+        click(*row, "closeButton");
+        QCOMPARE(order, QStringList({"succ(false)", "remove"}));
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    void removeIdleAndDoneRows()
+    {
+        auto row = makeRow(input, "FLAC");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        QSignalSpy removed(row.get(), &ConvertItem::remove);
+        click(*row, "closeButton");
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(succ.count(), 0);
+
+        // A done row's output is the user's result now: removing the row keeps it.
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        const QString out = row->outputPath();
+        click(*row, "closeButton");
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(succ.count(), 1);
+        QVERIFY(QFileInfo::exists(out));
+    }
+
+    void destroyingRowEndsItsRun()
+    {
+        auto row = makeRow(longInput, "WAV");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        QVERIFY(startLongRun(*row));
+        const QString out = row->outputPath();
+        row.reset();
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(!convert::isOutputPathReserved(out));
+        QCOMPARE(succ.count(), 0);
+    }
+
+    void repeatedRunsTakeNextNames()
+    {
+        QVERIFY(QDir().mkpath(outFolder));
+        auto row = makeRow(input, "MP3");
+        QStringList outputs;
+        for (int i = 0; i < 3; ++i) {
+            QSignalSpy succ(row.get(), &ConvertItem::succ);
+            row->setBitrate(i % 2 ? "128k" : "96k"); // back to ready for the next run
+            QCOMPARE(row->state(), 0);
+            click(*row, "converButton");
+            QVERIFY(waitForEnd(*row, succ));
+            QCOMPARE(succ.at(0).at(0).toBool(), true);
+            outputs << QFileInfo(row->outputPath()).fileName();
+        }
+        QCOMPARE(outputs, QStringList({"Live.2021.mp3", "Live.2021_1.mp3", "Live.2021_2.mp3"}));
+        QCOMPARE(convertkit::probeStreams(outFolder + "/Live.2021.mp3").value("bit_rate"),
+                 QString("96000"));
+        QCOMPARE(convertkit::probeStreams(outFolder + "/Live.2021_1.mp3").value("bit_rate"),
+                 QString("128000"));
+    }
+
+    void neverOverwritesExistingFiles()
+    {
+        QVERIFY(QDir().mkpath(outFolder));
+        QVERIFY(write(outFolder + "/Live.2021.wav", "first"));
+        QVERIFY(write(outFolder + "/Live.2021_1.wav", "second"));
+        auto row = makeRow(input, "WAV");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(row->outputPath(), outFolder + "/Live.2021_2.wav");
+        QCOMPARE(readAll(outFolder + "/Live.2021.wav"), QString("first"));
+        QCOMPARE(readAll(outFolder + "/Live.2021_1.wav"), QString("second"));
+    }
+
+    // A row started by its own button during a batch never shares the batch
+    // row's output name.
+    void rowsStartedTogetherGetTheirOwnNames()
+    {
+        auto batchRow = makeRow(input, "MP3");
+        auto ownRow = makeRow(input, "MP3");
+        QSignalSpy a(batchRow.get(), &ConvertItem::succ);
+        QSignalSpy b(ownRow.get(), &ConvertItem::succ);
+        batchRow->startJob();
+        click(*ownRow, "converButton");
+        QCOMPARE(batchRow->outputPath(), outFolder + "/Live.2021.mp3");
+        QCOMPARE(ownRow->outputPath(), outFolder + "/Live.2021_1.mp3");
+        QVERIFY(waitForEnd(*batchRow, a));
+        QVERIFY(waitForEnd(*ownRow, b));
+        QVERIFY(a.at(0).at(0).toBool());
+        QVERIFY(b.at(0).at(0).toBool());
+        QCOMPARE(convertkit::probeStreams(batchRow->outputPath()).value("codec_name"),
+                 QString("mp3"));
+        QCOMPARE(convertkit::probeStreams(ownRow->outputPath()).value("codec_name"),
+                 QString("mp3"));
+        QVERIFY(!convert::isOutputPathReserved(batchRow->outputPath()));
+        QVERIFY(!convert::isOutputPathReserved(ownRow->outputPath()));
+    }
+
+    void noFreeNameFails()
+    {
+        QVERIFY(QDir().mkpath(outFolder));
+        QVERIFY(write(outFolder + "/Live.2021.ac3", "0"));
+        for (int i = 1; i <= 999; ++i)
+            QVERIFY(write(outFolder + QString("/Live.2021_%1.ac3").arg(i), "0"));
+        auto row = makeRow(input, "AC3");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+        QCOMPARE(row->outputPath(), QString());
+        QCOMPARE(QDir(outFolder).entryList(QDir::Files).size(), 1000);
+        QCOMPARE(readAll(outFolder + "/Live.2021_999.ac3"), QString("0"));
+    }
+
+    void settersWhileConverting()
+    {
+        auto row = makeRow(input, "MP3");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        QSignalSpy changed(row.get(), &ConvertItem::update_oformat);
+        click(*row, "converButton");
+        QCOMPARE(row->state(), 1);
+        row->setBitrate("64k");
+        row->setChannels("1");
+        row->setCodec("pcm_u8");
+        row->setMp3Mode("cbr");
+        row->SetOutputFormat("WAV");
+        // Stored for the next run; the run, its state and its display go on.
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(row->oformat(), QString("WAV"));
+        QCOMPARE(row->bitrate(), QString("64k"));
+        QCOMPARE(row->channels(), QString("1"));
+        QCOMPARE(row->codec(), QString("pcm_u8"));
+        QCOMPARE(row->mp3Mode(), QString("cbr"));
+        QCOMPARE(row->state(), 1);
+        QVERIFY(row->singleRun);
+        QCOMPARE(actionPage(*row), 1);
+        QVERIFY(!child<QProgressBar>(*row, "progressBar")->isHidden());
+        QCOMPARE(text(*row, "outputFormat"), QString("格式：mp3"));
+        QCOMPARE(text(*row, "outputQuality"), QString("质量：128kb/s"));
+        const QString firstOut = row->outputPath();
+
+        // The run ends with what it was started with, then the row is ready
+        // for a run with the new settings.
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), true);
+        QCOMPARE(convertkit::probeStreams(firstOut).value("codec_name"), QString("mp3"));
+        QCOMPARE(convertkit::probeStreams(firstOut).value("channels"), QString("2"));
+        QCOMPARE(row->state(), 0);
+        QCOMPARE(text(*row, "outputFormat"), QString("格式：wav"));
+        QCOMPARE(text(*row, "outputQuality"), QString("质量：") + row->mediaProfile().bitrate);
+
+        succ.clear();
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        const auto info = convertkit::probeStreams(row->outputPath());
+        QCOMPARE(info.value("codec_name"), QString("pcm_u8"));
+        QCOMPARE(info.value("channels"), QString("1"));
+    }
+
+    void settersOutsideARun()
+    {
+        auto row = makeRow(input, "FLAC");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(row->state(), 2);
+        // Equal values leave a done row done.
+        row->setBitrate("128k");
+        row->setChannels("");
+        row->setCodec("pcm_s16le");
+        row->setMp3Mode("vbr");
+        row->SetOutputFormat("FLAC");
+        QCOMPARE(row->state(), 2);
+        QCOMPARE(actionPage(*row), 2);
+        // A new value makes it ready, progress line hidden at 0.
+        row->setChannels("1");
+        QCOMPARE(row->state(), 0);
+        QCOMPARE(actionPage(*row), 0);
+        QVERIFY(child<QProgressBar>(*row, "progressBar")->isHidden());
+        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 0);
+
+        // A new format on a failed row brings back the convert button too.
+        row->setState(3);
+        QSignalSpy changed(row.get(), &ConvertItem::update_oformat);
+        row->SetOutputFormat("MP3");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(row->state(), 0);
+        QVERIFY(child<QLabel>(*row, "helpLabel")->isHidden());
+    }
+
+    void missingInputRemovesRow()
+    {
+        const QString doomed = dir.filePath("doomed.wav");
+        QVERIFY(testmedia::tone(doomed, 1.0));
+        auto row = makeRow(doomed, "MP3");
+        QVERIFY(QFile::remove(doomed));
+        QVERIFY(!row->inputExists());
+        QSignalSpy gone(row.get(), &ConvertItem::show_notexist);
+        QSignalSpy removed(row.get(), &ConvertItem::remove);
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        click(*row, "converButton");
+        QCOMPARE(gone.count(), 1);
+        QCOMPARE(gone.at(0).at(0).toString(), QString("doomed.wav"));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(succ.count(), 0);
+        QVERIFY(!row->singleRun);
+
+        // Retry of a failed row whose input went away.
+        row->setState(3);
+        click(*row, "reconverButton");
+        QCOMPARE(gone.count(), 2);
+        QCOMPARE(removed.count(), 2);
+
+        // Started by the batch, the row is not checked: ffmpeg fails.
+        row->setState(0);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+    }
+
+    void openRevealsTheOutput()
+    {
+        QStringList revealed;
+        setRevealHandler([&](const QString &path) { revealed << path; });
+        auto row = makeRow(input, "AAC");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        click(*row, "openButton");
+        setRevealHandler({});
+        QCOMPARE(revealed, QStringList({outFolder + "/Live.2021.aac"}));
+    }
+
+    void helpLinkOpensConfiguredAddress()
+    {
+        UrlSink sink;
+        QDesktopServices::setUrlHandler("https", &sink, "open");
+        QDesktopServices::setUrlHandler("http", &sink, "open");
+        auto row = makeRow(input, "MP3");
+        row->setState(3);
+        click(*row, "helpButton"); // no Set.ini: nothing happens
+        QVERIFY(write(appSettingsFile(), "[Url]\nCustomerService=https://service.example/chat\n"));
+        click(*row, "helpButton");
+        QFile::remove(appSettingsFile());
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("http");
+        QCOMPARE(sink.urls, QList<QUrl>({QUrl("https://service.example/chat")}));
+    }
+
+    void renameEditor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks and point") << "my song.live"
+                                          << "my song.live";
+        QTest::newRow("slash refused") << "a/b"
+                                       << "Live.2021";
+        QTest::newRow("question mark refused") << "why?"
+                                               << "Live.2021";
+        QTest::newRow("empty dropped") << ""
+                                       << "Live.2021";
+    }
+    void renameEditor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        auto row = makeRow(input, "MP3");
+        auto *stack = child<QStackedWidget>(*row, "stackedWidget_2");
+        auto *edit = child<QLineEdit>(*row, "lineEdit");
+        QCOMPARE(stack->currentWidget()->objectName(), QString("page_4"));
+        click(*row, "editButton");
+        QCOMPARE(stack->currentWidget()->objectName(), QString("page_5"));
+        QCOMPARE(edit->text(), QString("Live.2021"));
+        QCOMPARE(edit->selectedText(), QString("Live.2021"));
+        QCOMPARE(edit->placeholderText(), QString("请输入文件名"));
+
+        edit->setText(typed);
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(edit, &out);
+        QCOMPARE(stack->currentWidget()->objectName(), QString("page_4"));
+        QCOMPARE(row->outputName(), name);
+        QCOMPARE(text(*row, "labelOutput"), name);
+        QCOMPARE(row->ffmpegArguments().last(), outFolder + "/" + name + ".mp3");
+    }
+
+    void returnCommitsRename()
+    {
+        auto row = makeRow(input, "MP3");
+        row->show();
+        row->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(row.get()));
+        click(*row, "editButton");
+        auto *edit = child<QLineEdit>(*row, "lineEdit");
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->setText("renamed");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(row->outputName(), QString("renamed"));
+        QCOMPARE(child<QStackedWidget>(*row, "stackedWidget_2")->currentWidget()->objectName(),
+                 QString("page_4"));
+    }
+
+    void editOnlyWhenReady()
+    {
+        auto row = makeRow(input, "MP3");
+        auto *stack = child<QStackedWidget>(*row, "stackedWidget_2");
+        for (int s : {1, 2, 3}) {
+            row->setState(s);
+            click(*row, "editButton");
+            QCOMPARE(stack->currentWidget()->objectName(), QString("page_4"));
+        }
+    }
+
+    void looks()
+    {
+        auto row = makeRow(input, "MP3");
+        auto *close = child<QPushButton>(*row, "closeButton");
+        QEvent enter(QEvent::Enter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(row.get(), &enter);
+        QVERIFY(!close->isHidden());
+        QVERIFY(child<QLabel>(*row, "labelInput")->styleSheet().contains("#FF24283E"));
+        QApplication::sendEvent(row.get(), &leave);
+        QVERIFY(close->isHidden());
+        QVERIFY(child<QLabel>(*row, "labelInput")->styleSheet().contains("#FFCFD0E5"));
+
+        row->setSelected(true);
+        QVERIFY(row->isSelected());
+        QVERIFY(!close->isHidden());
+        QVERIFY(child<QWidget>(*row, "widget_2")->styleSheet().contains("#989FB3"));
+        QApplication::sendEvent(row.get(), &leave); // the selected look stays
+        QVERIFY(!close->isHidden());
+        row->setSelected(false);
+        QVERIFY(close->isHidden());
+        QVERIFY(child<QWidget>(*row, "widget_2")->styleSheet().contains("#373E52"));
+    }
+};
+
+QTEST_MAIN(TestConvertItem)
+#include "tst_convertitem.moc"

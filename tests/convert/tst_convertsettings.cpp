@@ -1,0 +1,331 @@
+#include "ConvertSettings.h"
+#include "OutsideLinks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestConvertSettings : public QObject
+{
+    Q_OBJECT
+
+    static bool touch(const QString &path, const QByteArray &data = "x")
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    }
+
+private slots:
+    void arguments_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("mp3Mode");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("bitrate");
+        QTest::addColumn<QString>("channels");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("extension");
+
+        const QString s16 = "pcm_s16le";
+        // Defaults: the source's PCM codec, 128k, the source's channels.
+        QTest::newRow("MP3") << "MP3"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-ab", "128k"} << ".mp3";
+        QTest::newRow("WAV") << "WAV"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-acodec", "pcm_s16le"} << ".wav";
+        QTest::newRow("FLAC") << "FLAC"
+                              << "vbr" << s16 << "128k"
+                              << "" << QStringList{} << ".flac";
+        QTest::newRow("AAC") << "AAC"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-ab", "128k"} << ".aac";
+        QTest::newRow("OGG") << "OGG"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-ab", "128k"} << ".ogg";
+        QTest::newRow("M4A") << "M4A"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-ab", "128k"} << ".m4a";
+        QTest::newRow("WMA") << "WMA"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-ab", "128k"} << ".wma";
+        QTest::newRow("AC3") << "AC3"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-ab", "128k"} << ".ac3";
+        QTest::newRow("M4R") << "M4R"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-f", "mp4", "-ab", "128k"} << ".m4r";
+        QTest::newRow("APE") << "APE"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-f", "wav", "-ab", "128k"} << ".ape";
+        QTest::newRow("AMR") << "AMR"
+                             << "vbr" << s16 << "128k"
+                             << "" << QStringList{"-c:a", "libopencore_amrnb",
+                                                  "-ac",  "1",
+                                                  "-ar",  "8000",
+                                                  "-ab",  "128k"}
+                             << ".amr";
+
+        // Changed settings.
+        QTest::newRow("MP3 cbr mono 320k")
+            << "MP3"
+            << "cbr" << s16 << "320k"
+            << "1" << QStringList{"-ab", "320k", "-ac", "1"} << ".mp3";
+        QTest::newRow("mp3 lower case") << "mp3"
+                                        << "vbr" << s16 << "128k"
+                                        << "" << QStringList{"-ab", "128k"} << ".mp3";
+        QTest::newRow("MP3 empty bitrate") << "MP3"
+                                           << "vbr" << s16 << ""
+                                           << "2" << QStringList{"-ac", "2"} << ".mp3";
+        QTest::newRow("WAV u8 mono")
+            << "WAV"
+            << "vbr"
+            << "pcm_u8"
+            << "320k"
+            << "1" << QStringList{"-acodec", "pcm_u8", "-ac", "1"} << ".wav";
+        QTest::newRow("WAV s32 stereo")
+            << "WAV"
+            << "vbr"
+            << "pcm_s32le"
+            << "128k"
+            << "2" << QStringList{"-acodec", "pcm_s32le", "-ac", "2"} << ".wav";
+        QTest::newRow("WAV empty codec") << "WAV"
+                                         << "vbr"
+                                         << ""
+                                         << "128k"
+                                         << "" << QStringList{} << ".wav";
+        QTest::newRow("FLAC mono ignores bitrate") << "FLAC"
+                                                   << "vbr" << s16 << "320k"
+                                                   << "1" << QStringList{"-ac", "1"} << ".flac";
+        QTest::newRow("AAC 64k stereo") << "AAC"
+                                        << "vbr" << s16 << "64k"
+                                        << "2" << QStringList{"-ab", "64k", "-ac", "2"} << ".aac";
+        QTest::newRow("OGG 96k mono") << "OGG"
+                                      << "vbr" << s16 << "96k"
+                                      << "1" << QStringList{"-ab", "96k", "-ac", "1"} << ".ogg";
+        QTest::newRow("M4A 256k") << "M4A"
+                                  << "vbr" << s16 << "256k"
+                                  << "2" << QStringList{"-ab", "256k", "-ac", "2"} << ".m4a";
+        QTest::newRow("WMA 160k mono") << "WMA"
+                                       << "vbr" << s16 << "160k"
+                                       << "1" << QStringList{"-ab", "160k", "-ac", "1"} << ".wma";
+        QTest::newRow("AC3 192k") << "AC3"
+                                  << "vbr" << s16 << "192k"
+                                  << "2" << QStringList{"-ab", "192k", "-ac", "2"} << ".ac3";
+        QTest::newRow("M4R 64k mono")
+            << "M4R"
+            << "vbr" << s16 << "64k"
+            << "1" << QStringList{"-f", "mp4", "-ab", "64k", "-ac", "1"} << ".m4r";
+        QTest::newRow("APE mono") << "APE"
+                                  << "vbr" << s16 << "64k"
+                                  << "1" << QStringList{"-f", "wav", "-ab", "64k", "-ac", "1"}
+                                  << ".ape";
+        QTest::newRow("AMR stereo 12.20k")
+            << "AMR"
+            << "vbr" << s16 << "12.20k"
+            << "2"
+            << QStringList{"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000", "-ab", "12.20k"}
+            << ".amr";
+        QTest::newRow("AMR empty bitrate")
+            << "AMR"
+            << "vbr" << s16 << ""
+            << "" << QStringList{"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000"} << ".amr";
+        QTest::newRow("unknown format") << "XYZ"
+                                        << "vbr" << s16 << "128k"
+                                        << "1" << QStringList{} << "";
+    }
+    void arguments()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, mp3Mode);
+        QFETCH(QString, codec);
+        QFETCH(QString, bitrate);
+        QFETCH(QString, channels);
+        QFETCH(QStringList, options);
+        QFETCH(QString, extension);
+
+        ConvertSettings s;
+        s.oformat = format;
+        s.mp3Mode = mp3Mode;
+        s.codec = codec;
+        s.bitrate = bitrate;
+        s.channels = channels;
+        QCOMPARE(convert::extensionFor(format), extension);
+        const QString out = "/out/Live.2021" + extension;
+        QStringList expected{"-i", "/in/Live.2021.wav"};
+        expected << options << out;
+        QCOMPARE(convert::buildArguments("/in/Live.2021.wav", s, out), expected);
+        // Without a free name ffmpeg gets no output file.
+        expected.removeLast();
+        QCOMPARE(convert::buildArguments("/in/Live.2021.wav", s, QString()), expected);
+    }
+
+    void inputPathIsAbsolute()
+    {
+        ConvertSettings s;
+        s.oformat = "FLAC";
+        const QStringList args = convert::buildArguments("-dash.wav", s, "/o/x.flac");
+        QCOMPARE(args.at(1), QDir::current().absoluteFilePath("-dash.wav"));
+    }
+
+    void outputName_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("points inside") << "Live.2021.mp3"
+                                       << "Live.2021";
+        QTest::newRow("no point") << "README"
+                                  << "README";
+        QTest::newRow("blanks") << "my song.flac"
+                                << "my song";
+        QTest::newRow("trailing point") << "song."
+                                        << "song";
+    }
+    void outputName()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, name);
+        QCOMPARE(convert::outputNameFor(fileName), name);
+    }
+
+    void freeNameSequence()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const auto path = [&](const QString &n) { return folder + "/" + n; };
+
+        QCOMPARE(convert::freeOutputPath(folder, "a", ".mp3"), path("a.mp3"));
+        QVERIFY(touch(path("a.mp3")));
+        QCOMPARE(convert::freeOutputPath(folder, "a", ".mp3"), path("a_1.mp3"));
+        QVERIFY(touch(path("a_1.mp3")));
+        QCOMPARE(convert::freeOutputPath(folder, "a", ".mp3"), path("a_2.mp3"));
+        // Another extension is another name.
+        QCOMPARE(convert::freeOutputPath(folder, "a", ".wav"), path("a.wav"));
+
+        // A name picked for a run that has not ended is taken.
+        convert::reserveOutputPath(path("a_2.mp3"));
+        QVERIFY(convert::isOutputPathReserved(path("a_2.mp3")));
+        QCOMPARE(convert::freeOutputPath(folder, "a", ".mp3"), path("a_3.mp3"));
+        convert::releaseOutputPath(path("a_2.mp3"));
+        QVERIFY(!convert::isOutputPathReserved(path("a_2.mp3")));
+        QCOMPARE(convert::freeOutputPath(folder, "a", ".mp3"), path("a_2.mp3"));
+
+        // A dangling link would let ffmpeg write through it: it counts as taken.
+        QVERIFY(QFile::link(path("nowhere"), path("b.mp3")));
+        QCOMPARE(convert::freeOutputPath(folder, "b", ".mp3"), path("b_1.mp3"));
+        // Gaps are used: the first free number wins.
+        QVERIFY(touch(path("c.mp3")));
+        QVERIFY(touch(path("c_2.mp3")));
+        QCOMPARE(convert::freeOutputPath(folder, "c", ".mp3"), path("c_1.mp3"));
+    }
+
+    void noFreeName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(touch(dir.filePath("n.ogg")));
+        for (int i = 1; i <= 998; ++i)
+            QVERIFY(touch(dir.filePath(QString("n_%1.ogg").arg(i))));
+        QCOMPARE(convert::freeOutputPath(dir.path(), "n", ".ogg"), dir.filePath("n_999.ogg"));
+        QVERIFY(touch(dir.filePath("n_999.ogg")));
+        QCOMPARE(convert::freeOutputPath(dir.path(), "n", ".ogg"), QString());
+    }
+
+    void renameRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "song" << true;
+        QTest::newRow("blanks and point") << "my song.live" << true;
+        QTest::newRow("only blanks") << "  " << true;
+        QTest::newRow("chinese") << "新的歌" << true;
+        QTest::newRow("leading dash") << "-x" << true;
+        QTest::newRow("empty") << "" << false;
+        const QString refused = "\"*/:<>?\\|";
+        for (const QChar c : refused)
+            QTest::newRow(qPrintable(QString("refused %1").arg(c)))
+                << QString("a%1b").arg(c) << false;
+    }
+    void renameRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(convert::acceptableOutputName(name), accepted);
+    }
+
+    void qualityText_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("bitrate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("MP3") << "MP3"
+                             << "128k"
+                             << "质量：128kb/s";
+        QTest::newRow("AMR") << "AMR"
+                             << "12.20k"
+                             << "质量：12.20kb/s";
+        QTest::newRow("WAV") << "WAV"
+                             << "128k"
+                             << "质量：1411 kb/s";
+        QTest::newRow("flac lower") << "flac"
+                                    << "320k"
+                                    << "质量：1411 kb/s";
+        QTest::newRow("empty format") << ""
+                                      << "128k"
+                                      << "质量：128kb/s";
+    }
+    void qualityText()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, bitrate);
+        QFETCH(QString, text);
+        QCOMPARE(convert::qualityText(format, bitrate, "1411 kb/s"), text);
+    }
+
+    void durationText_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("3 min 5.25 s") << 185250 << "时长：00:03:05:250";
+        QTest::newRow("zero") << 0 << "时长：00:00:00:000";
+        QTest::newRow("hours") << 3723004 << "时长：01:02:03:004";
+    }
+    void durationText()
+    {
+        QFETCH(int, ms);
+        QFETCH(QString, text);
+        QCOMPARE(convert::durationText(ms), text);
+    }
+
+    void outsideAddress_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("https") << "https://help.example.org/chat?id=1"
+                               << "https://help.example.org/chat?id=1";
+        QTest::newRow("http") << "http://example.org/"
+                              << "http://example.org/";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("script") << "javascript:alert(1)"
+                                << "";
+        QTest::newRow("no host") << "https://"
+                                 << "";
+    }
+    void outsideAddress()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, url);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("Set.ini");
+        QCOMPARE(::outsideAddress("Url/CustomerService", ini), QUrl());
+        QVERIFY(touch(ini, "[Url]\nCustomerService=\"" + value.toUtf8() + "\"\n"));
+        QCOMPARE(::outsideAddress("Url/CustomerService", ini), QUrl(url));
+        QCOMPARE(::outsideAddress("Url/Other", ini), QUrl());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvertSettings)
+#include "tst_convertsettings.moc"
