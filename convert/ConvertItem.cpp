@@ -348,14 +348,7 @@ void ConvertItem::on_converButton_clicked()
         return;
     }
     emit show_notexist(profile.fileName);
-    singleRun = false;
-    QPointer<ConvertItem> self(this);
-    if (state_ == 1)
-        emit succ(false);
-    if (!self)
-        return;
-    stopJob();
-    emit remove();
+    on_closeButton_clicked();
 }
 
 void ConvertItem::on_cancelButton_clicked()
