@@ -19,7 +19,10 @@ void hover(QWidget *w, bool in)
 
 QImage iconImage(const GifButton &b)
 {
-    return b.icon().pixmap(b.iconSize()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return b.icon()
+        .pixmap(b.iconSize())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QVector<QImage> frames(const QString &path)
