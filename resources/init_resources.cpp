@@ -5,4 +5,5 @@
 void initTonariaResources()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(art);
 }
