@@ -403,9 +403,7 @@ void ConvertItem::on_lineEdit_returnPressed()
 
 void ConvertItem::on_helpButton_clicked()
 {
-    const QUrl url = outsideAddress(QStringLiteral("Url/CustomerService"));
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(url);
+    outside::open(outside::Page::Service);
 }
 
 void ConvertItem::on_formatSelect_clicked()

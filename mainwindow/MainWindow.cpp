@@ -33,7 +33,7 @@
 
 namespace {
 
-const char *const kQtCatalogue = ":/translations/qt_zh_CN.qm";
+const char *const kQtCatalogue = ":/Res/STD/qt_zh_CN.qm";
 
 } // namespace
 

@@ -7,13 +7,13 @@
 
 const char *const SwitchFrame::kSelectedLook =
     "QFrame {background: #FF364059; border-bottom: 2px solid #396FFE; border-left: 0; "
-    "border-right: 0;}";
+    "border-right: 0; border-top: 0;}";
 const char *const SwitchFrame::kRestingLook =
     "QFrame {background: #2C344A; border-bottom: 2px solid #2C344A; border-left: 0; "
-    "border-right: 0;}";
+    "border-right: 0; border-top: 0;}";
 const char *const SwitchFrame::kHoveredLook =
     "QFrame {background: #465373; border-bottom: 2px solid #465373; border-left: 0; "
-    "border-right: 0;}";
+    "border-right: 0; border-top: 0;}";
 
 SwitchFrame::SwitchFrame(QWidget *parent) : QFrame(parent), ui(new Ui::SwitchFrame)
 {

@@ -716,7 +716,7 @@ private slots:
         auto row = makeRow(input, "MP3");
         row->setState(3);
         click(*row, "helpButton"); // no Set.ini: nothing happens
-        QVERIFY(write(appSettingsFile(), "[Url]\nCustomerService=https://service.example/chat\n"));
+        QVERIFY(write(appSettingsFile(), "[Url]\nService=https://service.example/chat\n"));
         click(*row, "helpButton");
         QFile::remove(appSettingsFile());
         QDesktopServices::unsetUrlHandler("https");

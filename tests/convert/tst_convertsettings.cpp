@@ -320,9 +320,9 @@ private slots:
         QFETCH(QString, url);
         QTemporaryDir dir;
         const QString ini = dir.filePath("Set.ini");
-        QCOMPARE(::outsideAddress("Url/CustomerService", ini), QUrl());
-        QVERIFY(touch(ini, "[Url]\nCustomerService=\"" + value.toUtf8() + "\"\n"));
-        QCOMPARE(::outsideAddress("Url/CustomerService", ini), QUrl(url));
+        QCOMPARE(::outsideAddress("Url/Service", ini), QUrl());
+        QVERIFY(touch(ini, "[Url]\nService=\"" + value.toUtf8() + "\"\n"));
+        QCOMPARE(::outsideAddress("Url/Service", ini), QUrl(url));
         QCOMPARE(::outsideAddress("Url/Other", ini), QUrl());
     }
 };

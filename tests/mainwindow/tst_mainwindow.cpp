@@ -152,7 +152,8 @@ private slots:
         QVERIFY(!child<QLabel>("nameLabel")->isVisible());
         QVERIFY(w->acceptDrops());
         // One catalogue of Qt's own texts, installed whether or not it loaded.
-        QCOMPARE(LogCapture::matching("ok:").size(), 1);
+        QCOMPARE(LogCapture::matching("ok:"), QStringList{"ok: true"});
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("取消"));
 
         // Each page is set up once, before any input.
         QCOMPARE(LogCapture::matching("clip setPageMode"), QStringList{"clip setPageMode 0"});
