@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FFmpeg.h"
+
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <list>
+
+class Decode;
+
+// A decoding thread with its bounded packet queue. The control thread pushes, the
+// thread itself pops.
+class DecodeThread : public QThread
+{
+    Q_OBJECT
+public:
+    DecodeThread();
+    ~DecodeThread() override;
+
+    // Queues the packet when there is room; otherwise the caller keeps it and retries.
+    virtual bool Push(AVPacket *packet);
+    // Drops the queued packets and flushes the decoder.
+    virtual void Clear();
+    // Ends the thread and releases the decoder.
+    virtual void Close();
+    // The oldest queued packet, or nothing.
+    virtual AVPacket *Pop();
+
+    // Packets waiting in the queue.
+    int Size();
+    // Milliseconds of the frame the decoder delivered last.
+    qint64 LastPts();
+
+    int maxList = 100;
+
+protected:
+    std::atomic<bool> isExit{false};
+    std::list<AVPacket *> packs;
+    Decode *decode;
+    QMutex mux;
+};
