@@ -359,18 +359,23 @@ void TstInprocPlayer::loopsAtTheEnd()
 
 void TstInprocPlayer::pauseOnEndIsKept()
 {
-    // What the page does at the end of an audition: pause from the end signal.
+    // What the page does at the end of an audition: pause from the end signal. Called
+    // directly, the pause comes before the rewind to the start, which must keep it.
     auto player = open("short.mp4", nullptr);
     QVERIFY(player);
     DemuxThread *p = player.get();
     QSignalSpy ends(p, &DemuxThread::sendEnd);
-    connect(p, &DemuxThread::sendEnd, this, [p] { p->SetPause(true); });
+    connect(
+        p, &DemuxThread::sendEnd, this, [p] { p->SetPause(true); }, Qt::DirectConnection);
     QVERIFY(ends.wait(5000));
     waitMs(300);
     const qint64 held = player->positionMs;
     waitMs(700);
     QCOMPARE(qint64(player->positionMs), held);
     QCOMPARE(ends.count(), 1);
+    // And the play button brings it back.
+    p->SetPause(false);
+    QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > held + 300, 3000);
 }
 
 void TstInprocPlayer::closeWhileRunning_data()
