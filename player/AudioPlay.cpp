@@ -29,7 +29,7 @@ bool CAudioPlay::Open()
     fmt.setByteOrder(QAudioFormat::LittleEndian);
     fmt.setSampleType(QAudioFormat::SignedInt);
 
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     bytesPerSecond = qint64(sampleSize / 8) * sampleRate * channels;
     output = new QAudioOutput(fmt);
     if (bytesPerSecond > 0)
@@ -52,7 +52,7 @@ void CAudioPlay::closeLocked()
 
 void CAudioPlay::Close()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     closeLocked();
 }
 
@@ -60,14 +60,14 @@ void CAudioPlay::Clear()
 {
     // The push device cannot drop what it holds; with the short buffer that is at most
     // kBufferMs of sound, which plays out right after a seek.
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (io)
         io->reset();
 }
 
 qint64 CAudioPlay::GetNoPlayMs()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!output || bytesPerSecond <= 0)
         return 0;
     const qint64 queued = qMax(0, output->bufferSize() - output->bytesFree());
@@ -80,7 +80,7 @@ bool CAudioPlay::Write(const char *data, int len, int *taken)
         *taken = 0;
     if (!data || len <= 0)
         return false;
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!output || !io)
         return false;
     const qint64 n = io->write(data, len);
@@ -91,13 +91,13 @@ bool CAudioPlay::Write(const char *data, int len, int *taken)
 
 int CAudioPlay::GetFree()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     return output ? output->bytesFree() : 0;
 }
 
 void CAudioPlay::SetPause(bool pause)
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!output)
         return;
     if (pause)
@@ -108,7 +108,7 @@ void CAudioPlay::SetPause(bool pause)
 
 void CAudioPlay::SetVolume(float v)
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     volume = v;
     if (output)
         output->setVolume(v / 100.0);
@@ -116,7 +116,7 @@ void CAudioPlay::SetVolume(float v)
 
 float CAudioPlay::GetVolume()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     return volume;
 }
 

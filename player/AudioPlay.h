@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QMutex>
 #include <QtGlobal>
+#include <mutex>
 
 class QAudioOutput;
 class QIODevice;
@@ -60,5 +60,5 @@ private:
     QAudioOutput *output = nullptr;
     QIODevice *io = nullptr;
     qint64 bytesPerSecond = 0;
-    QMutex mux;
+    std::mutex mux;
 };

@@ -23,7 +23,7 @@ bool AudioThread::Open(AVCodecContext *context, int sampleRate, int channels)
     Clear();
     bool re = true;
     {
-        QMutexLocker locker(&amux);
+        std::unique_lock<std::mutex> locker(amux);
         clockMs = 0;
         if (!res || !res->Open(context, channels)) {
             printf("XResample open failed!\n");
@@ -51,7 +51,7 @@ void AudioThread::Clear()
 {
     ++clears;
     DecodeThread::Clear();
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (ap)
         ap->Clear();
 }
@@ -61,13 +61,13 @@ void AudioThread::Close()
     DecodeThread::Close();
     if (res) {
         res->Close();
-        QMutexLocker locker(&amux);
+        std::unique_lock<std::mutex> locker(amux);
         delete res;
         res = nullptr;
     }
     if (ap) {
         ap->Close();
-        QMutexLocker locker(&amux);
+        std::unique_lock<std::mutex> locker(amux);
         ap = nullptr;
     }
 }
@@ -99,7 +99,7 @@ void AudioThread::run()
 {
     std::vector<unsigned char> pcm(10 * 1024 * 1024);
     while (!isExit) {
-        QMutexLocker locker(&amux);
+        std::unique_lock<std::mutex> locker(amux);
         if (isPause || !ap || !res || !decode) {
             locker.unlock();
             msleep(5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DecodeThread.h"
+#include <mutex>
 
 class AudioPlay;
 class Resample;
@@ -30,7 +31,7 @@ public:
     std::atomic<bool> isPause{false};
 
 private:
-    QMutex amux;
+    std::mutex amux;
     AudioPlay *ap;
     Resample *res;
     // Counts Clear() calls, so that a frame waiting for room is dropped by a seek.

@@ -7,7 +7,7 @@ bool Decode::Open(AVCodecContext *context)
     if (!context)
         return false;
     Close();
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     codec = context;
     return true;
 }
@@ -22,7 +22,7 @@ bool Decode::Send(AVPacket *packet)
     }
     int re = -1;
     {
-        QMutexLocker locker(&mux);
+        std::unique_lock<std::mutex> locker(mux);
         if (codec)
             re = avcodec_send_packet(codec, packet);
     }
@@ -32,7 +32,7 @@ bool Decode::Send(AVPacket *packet)
 
 AVFrame *Decode::Recv()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!codec)
         return nullptr;
     AVFrame *frame = av_frame_alloc();
@@ -52,7 +52,7 @@ AVFrame *Decode::Recv()
 
 void Decode::Close()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (codec)
         avcodec_free_context(&codec);
     lastPts = 0;
@@ -60,7 +60,7 @@ void Decode::Close()
 
 void Decode::Clear()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     lastPts = 0;
     if (codec)
         avcodec_flush_buffers(codec);

@@ -2,8 +2,8 @@
 
 #include "FFmpeg.h"
 
-#include <QMutex>
 #include <atomic>
+#include <mutex>
 
 // One decoder context. Time stamps are milliseconds (the demuxer converts them).
 class Decode
@@ -28,5 +28,5 @@ public:
 
 protected:
     AVCodecContext *codec = nullptr;
-    QMutex mux;
+    std::mutex mux;
 };

@@ -10,7 +10,7 @@ DecodeThread::~DecodeThread()
 {
     isExit = true;
     wait();
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     for (AVPacket *packet : packs)
         av_packet_free(&packet);
     packs.clear();
@@ -22,7 +22,7 @@ bool DecodeThread::Push(AVPacket *packet)
 {
     if (!packet)
         return false;
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (int(packs.size()) >= maxList)
         return false;
     packs.push_back(packet);
@@ -32,7 +32,7 @@ bool DecodeThread::Push(AVPacket *packet)
 
 AVPacket *DecodeThread::Pop()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (packs.empty())
         return nullptr;
     AVPacket *packet = packs.front();
@@ -42,7 +42,7 @@ AVPacket *DecodeThread::Pop()
 
 void DecodeThread::Clear()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (decode)
         decode->Clear();
     for (AVPacket *packet : packs)
@@ -57,19 +57,19 @@ void DecodeThread::Close()
     wait();
     if (decode)
         decode->Close();
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     delete decode;
     decode = nullptr;
 }
 
 int DecodeThread::Size()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     return int(packs.size());
 }
 
 qint64 DecodeThread::LastPts()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     return decode ? qint64(decode->lastPts) : 0;
 }

@@ -2,10 +2,10 @@
 
 #include "FFmpeg.h"
 
-#include <QMutex>
 #include <QThread>
 #include <atomic>
 #include <list>
+#include <mutex>
 
 class Decode;
 
@@ -38,5 +38,5 @@ protected:
     std::atomic<bool> isExit{false};
     std::list<AVPacket *> packs;
     Decode *decode;
-    QMutex mux;
+    std::mutex mux;
 };

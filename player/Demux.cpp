@@ -5,7 +5,7 @@
 #include <cstdio>
 
 namespace {
-QMutex gNetworkInitLock;
+std::mutex gNetworkInitLock;
 bool gNetworkInitDone = false;
 
 qint64 toMs(qint64 ts, AVRational tb)
@@ -20,7 +20,7 @@ qint64 toMs(qint64 ts, AVRational tb)
 
 Demux::Demux()
 {
-    QMutexLocker locker(&gNetworkInitLock);
+    std::unique_lock<std::mutex> locker(gNetworkInitLock);
     if (!gNetworkInitDone) {
         avformat_network_init();
         gNetworkInitDone = true;
@@ -43,7 +43,7 @@ bool Demux::Open(const char *url)
     // Only local files: a playlist or a crafted name must not make the player reach out.
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
 
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     const int re = avformat_open_input(&ic, url, nullptr, &opts);
     av_dict_free(&opts);
     if (re != 0) {
@@ -138,14 +138,14 @@ AVPacket *Demux::readLocked()
 
 AVPacket *Demux::Read()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     return readLocked();
 }
 
 AVPacket *Demux::ReadVideo(std::list<AVPacket *> *audio)
 {
     {
-        QMutexLocker locker(&mux);
+        std::unique_lock<std::mutex> locker(mux);
         if (!ic)
             return nullptr;
     }
@@ -170,7 +170,7 @@ bool Demux::IsAudio(AVPacket *packet)
 
 AVCodecContext *Demux::VideoContext()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!ic)
         return nullptr;
     AVCodecContext *cc = videoContext;
@@ -180,7 +180,7 @@ AVCodecContext *Demux::VideoContext()
 
 AVCodecContext *Demux::AudioContext()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!ic)
         return nullptr;
     AVCodecContext *cc = audioContext;
@@ -190,7 +190,7 @@ AVCodecContext *Demux::AudioContext()
 
 bool Demux::Seek(double pos)
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!ic || videoStream < 0)
         return false;
     if (!(pos > 0))
@@ -208,14 +208,14 @@ bool Demux::Seek(double pos)
 
 void Demux::Clear()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (ic)
         avformat_flush(ic);
 }
 
 void Demux::Close()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (ic)
         avformat_close_input(&ic);
     avcodec_free_context(&videoContext);

@@ -2,9 +2,9 @@
 
 #include "FFmpeg.h"
 
-#include <QMutex>
 #include <atomic>
 #include <list>
+#include <mutex>
 
 // Reads the packets of a local video file. After Read() a packet's time stamps are in
 // milliseconds.
@@ -45,7 +45,7 @@ private:
     AVPacket *readLocked();
 
     AVFormatContext *ic = nullptr;
-    QMutex mux;
+    std::mutex mux;
     AVCodecContext *videoContext = nullptr;
     AVCodecContext *audioContext = nullptr;
 };

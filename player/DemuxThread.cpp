@@ -42,7 +42,7 @@ DemuxThread::~DemuxThread()
 
 void DemuxThread::Start()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!demux)
         demux = new Demux;
     if (!vt)
@@ -58,7 +58,7 @@ bool DemuxThread::Open(const char *url, ImageDisplay *view)
 {
     if (!url || !*url)
         return false;
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (!demux)
         demux = new Demux;
     if (!vt)
@@ -95,7 +95,7 @@ bool DemuxThread::Open(const char *url, ImageDisplay *view)
 
 void DemuxThread::SetPause(bool pause)
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (seeking) {
         // The seek holds its own pause; the wish is applied when it ends.
         pauseAfterSeek = pause;
@@ -134,7 +134,7 @@ void DemuxThread::Clear()
 
 void DemuxThread::Seek(double pos)
 {
-    QMutexLocker seekLocker(&seekMux);
+    std::unique_lock<std::mutex> seekLocker(seekMux);
     ++seeks;
     seekTo(pos, false);
 }
@@ -163,7 +163,7 @@ void DemuxThread::seekTo(double pos, bool rewind)
     if (pos > 1)
         pos = 1;
     {
-        QMutexLocker locker(&mux);
+        std::unique_lock<std::mutex> locker(mux);
         seeking = true;
         pauseAfterSeek = rewind && isPause;
         if (!isPause) {
@@ -178,7 +178,7 @@ void DemuxThread::seekTo(double pos, bool rewind)
     if (at)
         at->Clear();
     {
-        QMutexLocker locker(&mux);
+        std::unique_lock<std::mutex> locker(mux);
         if (demux && vt && at) {
             demux->Seek(pos);
             const qint64 target = qint64(double(demux->lengthMs) * pos);
@@ -204,7 +204,7 @@ void DemuxThread::seekTo(double pos, bool rewind)
         }
     }
     {
-        QMutexLocker locker(&mux);
+        std::unique_lock<std::mutex> locker(mux);
         seeking = false;
         if (isPause && !pauseAfterSeek) {
             isPause = false;
@@ -219,7 +219,7 @@ void DemuxThread::run()
     // input yet, or the rewind found nothing, and the pass only waits.
     bool readSinceEnd = false;
     while (!isExit) {
-        QMutexLocker locker(&mux);
+        std::unique_lock<std::mutex> locker(mux);
         if (isPause || !demux || !vt || !at) {
             locker.unlock();
             msleep(5);
@@ -248,7 +248,7 @@ void DemuxThread::run()
                 vt->syncMs = qint64(at->clockMs);
                 locker.unlock();
                 msleep(1);
-                locker.relock();
+                locker.lock();
                 if (isExit || seeks != seeksBefore) {
                     av_packet_free(&pkt);
                     break;
@@ -304,7 +304,7 @@ void DemuxThread::run()
         if (seeks != seeksBefore)
             continue;
         emit sendEnd();
-        QMutexLocker seekLocker(&seekMux);
+        std::unique_lock<std::mutex> seekLocker(seekMux);
         if (seeks == seeksBefore && !isExit) {
             ++seeks;
             seekTo(0, true);
@@ -322,7 +322,7 @@ void DemuxThread::Close()
     if (at)
         at->Close();
     {
-        QMutexLocker locker(&mux);
+        std::unique_lock<std::mutex> locker(mux);
         delete vt;
         vt = nullptr;
         delete at;

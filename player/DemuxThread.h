@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 class AudioThread;
 class Demux;
@@ -50,12 +50,12 @@ private:
     std::atomic<bool> isExit{false};
     bool isPause = false;
     VideoThread *vt = nullptr;
-    QMutex mux;
+    std::mutex mux;
     Demux *demux = nullptr;
     AudioThread *at = nullptr;
 
     // Serialises seeks; never taken while `mux` is held.
-    QMutex seekMux;
+    std::mutex seekMux;
     // Counts seeks and clears, so that work started before one is recognised as stale.
     std::atomic<int> seeks{0};
     // Inside a seek: the pause state asked for meanwhile, applied when the seek ends.

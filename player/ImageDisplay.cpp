@@ -8,7 +8,7 @@ ImageDisplay::ImageDisplay(QWidget *parent) : QOpenGLWidget(parent) {}
 void ImageDisplay::Repaint(const QImage &image)
 {
     {
-        QMutexLocker locker(&m_mux);
+        std::unique_lock<std::mutex> locker(m_mux);
         m_img = image.copy();
     }
     QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
@@ -17,7 +17,7 @@ void ImageDisplay::Repaint(const QImage &image)
 void ImageDisplay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QMutexLocker locker(&m_mux);
+    std::unique_lock<std::mutex> locker(m_mux);
     if (m_img.isNull()) {
         qDebug() << "m_img is no data!";
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QImage>
-#include <QMutex>
 #include <QOpenGLWidget>
+#include <mutex>
 
 // The picture view of the in-process player: the last picture, stretched over the view.
 class ImageDisplay : public QOpenGLWidget
@@ -19,5 +19,5 @@ protected:
 
 private:
     QImage m_img;
-    QMutex m_mux;
+    std::mutex m_mux;
 };

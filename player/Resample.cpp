@@ -11,7 +11,7 @@ bool Resample::Open(AVCodecContext *context, int channels)
 {
     if (!context)
         return false;
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     outputChannels = channels == 1 ? 1 : 2;
     AVChannelLayout outLayout;
     AVChannelLayout inLayout;
@@ -33,7 +33,7 @@ bool Resample::Open(AVCodecContext *context, int channels)
 
 void Resample::Close()
 {
-    QMutexLocker locker(&mux);
+    std::unique_lock<std::mutex> locker(mux);
     if (actx)
         swr_free(&actx);
 }

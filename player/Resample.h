@@ -1,8 +1,7 @@
 #pragma once
 
 #include "FFmpeg.h"
-
-#include <QMutex>
+#include <mutex>
 
 // Turns decoded audio into interleaved 16-bit samples at the source's rate.
 class Resample final
@@ -25,6 +24,6 @@ public:
 private:
     AVSampleFormat outFormat = AV_SAMPLE_FMT_S16;
     int outputChannels = 2;
-    QMutex mux;
+    std::mutex mux;
     SwrContext *actx = nullptr;
 };

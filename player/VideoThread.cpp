@@ -51,7 +51,7 @@ bool VideoThread::Open(AVCodecContext *context, ImageDisplay *view, int width, i
     Clear();
     bool re = true;
     {
-        QMutexLocker locker(&vmux);
+        std::unique_lock<std::mutex> locker(vmux);
         syncMs = 0;
         this->view = view;
     }
@@ -60,7 +60,7 @@ bool VideoThread::Open(AVCodecContext *context, ImageDisplay *view, int width, i
         re = false;
     }
     {
-        QMutexLocker locker(&vmux);
+        std::unique_lock<std::mutex> locker(vmux);
         allocPicture(width, height);
     }
     printf("XAudioThread::Open :%d\n", re ? 1 : 0);
@@ -70,13 +70,13 @@ bool VideoThread::Open(AVCodecContext *context, ImageDisplay *view, int width, i
 
 void VideoThread::SetPause(bool pause)
 {
-    QMutexLocker locker(&vmux);
+    std::unique_lock<std::mutex> locker(vmux);
     isPause = pause;
 }
 
 bool VideoThread::RepaintPts(AVPacket *packet, qint64 target)
 {
-    QMutexLocker locker(&vmux);
+    std::unique_lock<std::mutex> locker(vmux);
     if (!decode || !decode->Send(packet))
         return true;
     AVFrame *frame = decode->Recv();
@@ -125,7 +125,7 @@ void VideoThread::showFrame(AVFrame *frame)
 void VideoThread::run()
 {
     while (!isExit) {
-        QMutexLocker locker(&vmux);
+        std::unique_lock<std::mutex> locker(vmux);
         if (isPause) {
             locker.unlock();
             msleep(5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DecodeThread.h"
+#include <mutex>
 
 class ImageDisplay;
 
@@ -29,7 +30,7 @@ private:
 
     bool isPause = false;
     ImageDisplay *view = nullptr;
-    QMutex vmux;
+    std::mutex vmux;
     SwsContext *vctx = nullptr;
     AVFrame *picture = nullptr;
     uint8_t *pictureBuffer = nullptr;

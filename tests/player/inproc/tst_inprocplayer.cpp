@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -35,6 +35,17 @@ double shownTime(ImageDisplay &view)
     const QImage fb = shown(view);
     return greyAt(fb, fb.width() / 2, fb.height() / 2) / kGreyPerSecond;
 }
+
+// Counts sendEnd() on the main thread, where the page receives it.
+class EndCount : public QObject
+{
+public:
+    explicit EndCount(DemuxThread *player)
+    {
+        connect(player, &DemuxThread::sendEnd, this, [this] { ++count; });
+    }
+    int count = 0;
+};
 
 } // namespace
 
@@ -194,19 +205,20 @@ void TstInprocPlayer::openRefused()
     QElapsedTimer t;
     t.start();
     auto player = std::make_unique<DemuxThread>();
-    QSignalSpy ends(player.get(), &DemuxThread::sendEnd);
+    EndCount ends(player.get());
     player->Start();
     QVERIFY(!player->Open(file(name).toUtf8().constData(), &view));
     QVERIFY(!player->isRunning());
     player.reset();
     QVERIFY(t.elapsed() < 3000);
-    QCOMPARE(ends.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(ends.count, 0);
 }
 
 void TstInprocPlayer::startWithoutOpen()
 {
     auto player = std::make_unique<DemuxThread>();
-    QSignalSpy ends(player.get(), &DemuxThread::sendEnd);
+    EndCount ends(player.get());
     player->Start();
     QVERIFY(!player->Open("", nullptr));
     QVERIFY(player->isRunning());
@@ -216,7 +228,7 @@ void TstInprocPlayer::startWithoutOpen()
     player->SetPause(true);
     player->SetPause(false);
     waitMs(300);
-    QCOMPARE(ends.count(), 0);
+    QCOMPARE(ends.count, 0);
     QCOMPARE(qint64(player->positionMs), qint64(0));
     QElapsedTimer t;
     t.start();
@@ -330,13 +342,13 @@ void TstInprocPlayer::seekDuringTheLastSecondsIsKept()
     ImageDisplay view;
     auto player = open("ramp.mp4", &view);
     QVERIFY(player);
-    QSignalSpy ends(player.get(), &DemuxThread::sendEnd);
+    EndCount ends(player.get());
     QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > 2000, 4000);
     player->Seek(0.25);
     waitMs(500);
     const qint64 now = player->positionMs;
     QVERIFY2(now > 1200 && now < 2200, qPrintable(QString::number(now)));
-    QCOMPARE(ends.count(), 0);
+    QCOMPARE(ends.count, 0);
 }
 
 void TstInprocPlayer::loopsAtTheEnd()
@@ -346,15 +358,15 @@ void TstInprocPlayer::loopsAtTheEnd()
     view.show();
     auto player = open("short.mp4", &view);
     QVERIFY(player);
-    QSignalSpy ends(player.get(), &DemuxThread::sendEnd);
+    EndCount ends(player.get());
     QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > 1500, 4000);
-    QVERIFY(ends.wait(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(ends.count == 1, 3000);
     // Sent once the sound has played out, and playback starts over by itself.
-    QCOMPARE(ends.count(), 1);
+    QCOMPARE(ends.count, 1);
     QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > 300 && player->positionMs < 1500, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(ends.count() == 2, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(ends.count == 2, 4000);
     waitMs(300);
-    QCOMPARE(ends.count(), 2);
+    QCOMPARE(ends.count, 2);
 }
 
 void TstInprocPlayer::pauseOnEndIsKept()
@@ -364,15 +376,20 @@ void TstInprocPlayer::pauseOnEndIsKept()
     auto player = open("short.mp4", nullptr);
     QVERIFY(player);
     DemuxThread *p = player.get();
-    QSignalSpy ends(p, &DemuxThread::sendEnd);
+    std::atomic<int> ends{0};
     connect(
-        p, &DemuxThread::sendEnd, this, [p] { p->SetPause(true); }, Qt::DirectConnection);
-    QVERIFY(ends.wait(5000));
+        p, &DemuxThread::sendEnd, this,
+        [p, &ends] {
+            p->SetPause(true);
+            ++ends;
+        },
+        Qt::DirectConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(ends == 1, 5000);
     waitMs(300);
     const qint64 held = player->positionMs;
     waitMs(700);
     QCOMPARE(qint64(player->positionMs), held);
-    QCOMPARE(ends.count(), 1);
+    QCOMPARE(int(ends), 1);
     // And the play button brings it back.
     p->SetPause(false);
     QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > held + 300, 3000);
