@@ -49,7 +49,6 @@ bool AudioThread::Open(AVCodecContext *context, int sampleRate, int channels)
 
 void AudioThread::Clear()
 {
-    ++clears;
     DecodeThread::Clear();
     std::unique_lock<std::mutex> locker(mux);
     if (ap)

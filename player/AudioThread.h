@@ -34,6 +34,4 @@ private:
     std::mutex amux;
     AudioPlay *ap;
     Resample *res;
-    // Counts Clear() calls, so that a frame waiting for room is dropped by a seek.
-    std::atomic<int> clears{0};
 };

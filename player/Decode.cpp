@@ -66,6 +66,12 @@ void Decode::Clear()
         avcodec_flush_buffers(codec);
 }
 
+bool Decode::Drain()
+{
+    std::unique_lock<std::mutex> locker(mux);
+    return codec && avcodec_send_packet(codec, nullptr) == 0;
+}
+
 Decode::~Decode()
 {
     Close();

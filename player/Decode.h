@@ -22,6 +22,8 @@ public:
     virtual void Close();
     virtual void Clear();
     virtual ~Decode();
+    // Tells the decoder that no packet follows, so that it hands out the frames it holds.
+    bool Drain();
 
     // Milliseconds of the frame received last.
     std::atomic<qint64> lastPts{0};

@@ -42,6 +42,7 @@ AVPacket *DecodeThread::Pop()
 
 void DecodeThread::Clear()
 {
+    ++clears;
     std::unique_lock<std::mutex> locker(mux);
     if (decode)
         decode->Clear();

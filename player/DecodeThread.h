@@ -37,6 +37,8 @@ public:
 protected:
     std::atomic<bool> isExit{false};
     std::list<AVPacket *> packs;
+    // Counts Clear() calls, so that work begun before a seek is recognised as stale.
+    std::atomic<int> clears{0};
     Decode *decode;
     std::mutex mux;
 };

@@ -270,11 +270,17 @@ void DemuxThread::run()
         // End of the file: wait until the queues and the sound have played out. The
         // pictures keep following the sound while there is any; those left after it are
         // shown without waiting.
+        vt->endOfFile = true;
         locker.unlock();
         QElapsedTimer stalled;
         stalled.start();
         qint64 last = -1;
         while (!isExit && seeks == seeksBefore) {
+            if (at->isPause) {
+                stalled.restart();
+                msleep(5);
+                continue;
+            }
             const int audioQueued = at->Size();
             const int queued = vt->Size() + audioQueued;
             const qint64 sound = at->NoPlayMs();
@@ -289,7 +295,7 @@ void DemuxThread::run()
                 break;
             // An output that stops playing must not hold the loop forever.
             const qint64 state = qint64(queued) * 100000 + sound;
-            if (state != last || at->isPause) {
+            if (state != last) {
                 last = state;
                 stalled.restart();
             } else if (stalled.elapsed() > 2000) {

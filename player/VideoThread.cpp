@@ -122,8 +122,16 @@ void VideoThread::showFrame(AVFrame *frame)
     av_frame_free(&frame);
 }
 
+void VideoThread::Clear()
+{
+    endOfFile = false;
+    DecodeThread::Clear();
+}
+
 void VideoThread::run()
 {
+    bool drained = false;
+    int clearsSeen = clears;
     while (!isExit) {
         std::unique_lock<std::mutex> locker(vmux);
         if (isPause) {
@@ -138,7 +146,29 @@ void VideoThread::run()
             msleep(1);
             continue;
         }
-        if (!decode->Send(Pop())) {
+        if (clears != clearsSeen) {
+            clearsSeen = clears;
+            drained = false;
+        }
+        if (drained) {
+            // The pictures held back by the decoder's threads, one per pass so that each
+            // waits for its time.
+            AVFrame *frame = decode->Recv();
+            if (frame && view) {
+                showFrame(frame);
+            } else {
+                av_frame_free(&frame);
+                locker.unlock();
+                msleep(1);
+            }
+            continue;
+        }
+        AVPacket *packet = Pop();
+        if (!packet && endOfFile) {
+            drained = decode->Drain();
+            continue;
+        }
+        if (!decode->Send(packet)) {
             locker.unlock();
             msleep(1);
             continue;

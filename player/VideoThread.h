@@ -14,6 +14,7 @@ public:
     ~VideoThread() override;
 
     void run() override;
+    void Clear() override;
     // Decodes `packet` during a seek; true once a picture at or after `target` is shown
     // (or the decoder refused the packet).
     virtual bool RepaintPts(AVPacket *packet, qint64 target);
@@ -22,6 +23,9 @@ public:
 
     // The audio clock as the control thread copied it last.
     std::atomic<qint64> syncMs{0};
+    // Set by the control thread at the end of the file: once the queue is empty the
+    // decoder gives out the pictures it still holds.
+    std::atomic<bool> endOfFile{false};
 
 private:
     void showFrame(AVFrame *frame);

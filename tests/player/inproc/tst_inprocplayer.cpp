@@ -56,12 +56,17 @@ class TstInprocPlayer : public QObject
     QTemporaryDir dir;
     QString file(const QString &name) const { return dir.filePath(name); }
 
-    // A player on `name` painting into `view`, opened and playing.
+    // Starts `player` on `name` painting into `view`, as the page does.
+    bool play(DemuxThread *player, const QString &name, ImageDisplay *view)
+    {
+        player->Start();
+        return player->Open(file(name).toUtf8().constData(), view);
+    }
+
     std::unique_ptr<DemuxThread> open(const QString &name, ImageDisplay *view)
     {
         auto player = std::make_unique<DemuxThread>();
-        player->Start();
-        if (!player->Open(file(name).toUtf8().constData(), view))
+        if (!play(player.get(), name, view))
             return nullptr;
         return player;
     }
@@ -340,9 +345,9 @@ void TstInprocPlayer::seekDuringTheLastSecondsIsKept()
     // The demuxer reaches the end of this clip long before the sound does; a seek then
     // must not be overtaken by the rewind at the end.
     ImageDisplay view;
-    auto player = open("ramp.mp4", &view);
-    QVERIFY(player);
+    auto player = std::make_unique<DemuxThread>();
     EndCount ends(player.get());
+    QVERIFY(play(player.get(), "ramp.mp4", &view));
     QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > 2000, 4000);
     player->Seek(0.25);
     waitMs(500);
@@ -356,11 +361,19 @@ void TstInprocPlayer::loopsAtTheEnd()
     ImageDisplay view;
     view.resize(160, 120);
     view.show();
-    auto player = open("short.mp4", &view);
-    QVERIFY(player);
+    auto player = std::make_unique<DemuxThread>();
     EndCount ends(player.get());
+    QVERIFY(play(player.get(), "short.mp4", &view));
     QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > 1500, 4000);
-    QTRY_VERIFY_WITH_TIMEOUT(ends.count == 1, 3000);
+    // The pictures run to the last one (1.96 s), also those the decoder held back.
+    double latest = 0;
+    QElapsedTimer t;
+    t.start();
+    while (ends.count == 0 && t.elapsed() < 3000) {
+        latest = qMax(latest, shownTime(view));
+        QTest::qWait(5);
+    }
+    QVERIFY2(latest > 1.85, qPrintable(QString::number(latest)));
     // Sent once the sound has played out, and playback starts over by itself.
     QCOMPARE(ends.count, 1);
     QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > 300 && player->positionMs < 1500, 2000);
@@ -373,8 +386,7 @@ void TstInprocPlayer::pauseOnEndIsKept()
 {
     // What the page does at the end of an audition: pause from the end signal. Called
     // directly, the pause comes before the rewind to the start, which must keep it.
-    auto player = open("short.mp4", nullptr);
-    QVERIFY(player);
+    auto player = std::make_unique<DemuxThread>();
     DemuxThread *p = player.get();
     std::atomic<int> ends{0};
     connect(
@@ -384,6 +396,7 @@ void TstInprocPlayer::pauseOnEndIsKept()
             ++ends;
         },
         Qt::DirectConnection);
+    QVERIFY(play(p, "short.mp4", nullptr));
     QTRY_VERIFY_WITH_TIMEOUT(ends == 1, 5000);
     waitMs(300);
     const qint64 held = player->positionMs;
