@@ -120,7 +120,9 @@ void AudioThread::run()
             // soon as it has room.
             int done = 0;
             while (done < size && !isExit && clears == clearsBefore) {
-                const int room = isPause ? 0 : ap->GetFree();
+                // Whole sample frames only.
+                int room = isPause ? 0 : ap->GetFree();
+                room -= room % (res->outChannels() * 2);
                 if (room <= 0) {
                     msleep(1);
                     continue;
