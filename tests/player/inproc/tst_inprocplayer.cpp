@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -77,6 +78,7 @@ private slots:
     void initTestCase();
     void probe_data();
     void probe();
+    void onlyLocalFiles();
     void openRefused_data();
     void openRefused();
     void startWithoutOpen();
@@ -192,6 +194,26 @@ void TstInprocPlayer::probe()
     QFETCH(QString, name);
     QFETCH(bool, expected);
     QCOMPARE(probeAudioVideoStreams(file(name).toUtf8().constData()), expected);
+}
+
+void TstInprocPlayer::onlyLocalFiles()
+{
+    // A playlist naming a network address must not make the player reach out.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QFile list(file("remote.m3u8"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n"
+                              "http://127.0.0.1:%1/a.ts\n#EXT-X-ENDLIST\n")
+                   .arg(server.serverPort())
+                   .toUtf8());
+    list.close();
+    const QByteArray path = file("remote.m3u8").toUtf8();
+    QVERIFY(!probeAudioVideoStreams(path.constData()));
+    DemuxThread player;
+    player.Start();
+    QVERIFY(!player.Open(path.constData(), nullptr));
+    QVERIFY(!server.waitForNewConnection(200));
 }
 
 void TstInprocPlayer::openRefused_data()
