@@ -1,7 +1,8 @@
-# tonaria_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>])
-# A Qt Test executable run by CTest.
+# tonaria_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [REALTIME])
+# A Qt Test executable run by CTest. REALTIME tests measure playback or capture
+# against the clock, so they run alone rather than beside a loaded machine.
 function(tonaria_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "REALTIME" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE TONARIA_TEST_NAME="${name}")
@@ -10,4 +11,7 @@ function(tonaria_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_REALTIME)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
