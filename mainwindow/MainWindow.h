@@ -1,12 +1,100 @@
 #pragma once
 
-#include <QWidget>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
 
-// The program's frame: loads the settings when built, saves them when destroyed.
-class MainWindow : public QWidget
+class AddfileFrame;
+class HelpFrame;
+class MenuFrame;
+class NotExistFrame;
+class ShadowFrame;
+class SwitchFrame;
+class UndoFrame;
+class QFontMetrics;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The nickname as the header shows it: the text and the fixed label width,
+// which includes the label's 8 px left padding.
+struct HeaderName
+{
+    QString text;
+    int width = 0;
+};
+HeaderName fitHeaderName(const QString &nickName, const QFontMetrics &metrics);
+
+// The program's only top-level window: header, switch bar and page stack, with
+// the overlays it lays over them. Loads the settings when built and saves them
+// when destroyed.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+signals:
+    void show_shadow();
+    void hide_shadow();
+
+public slots:
+    void SwitchClicked(bool checked);
+
+    void onUpdateUserInfo();
+    void updateHeadimgImpl(QPixmap picture);
+    void on_pushButton_clicked();
+    void on_minButton_clicked();
+    void on_menuButton_clicked();
+    void on_helpButton_clicked();
+    void about_us_impl();
+
+    void show_shadow_impl();
+    void hide_shadow_impl();
+    void show_notexist_impl(QString text);
+    void show_addfile_impl(QString text);
+    void show_undo_impl(int count);
+    void hide_undo_impl();
+    void clipfirst_finished_impl();
+    void clipsecond_finished_impl();
+    void clipthird_finished_impl();
+    void merge_guide_show_impl();
+    void merge_guide_finished_impl();
+    void slot_ringEntryButton1_clicked();
+
+    void on_closeButton_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QList<SwitchFrame *> tabs() const;
+    void startClipGuide();
+    void showRingEntryForTab();
+    UndoFrame *&undoBarFor(QObject *page);
+
+    Ui::MainWindow *ui = nullptr;
+    SwitchFrame *currentTab = nullptr;
+
+    bool dragging = false;
+    int dragX = 0;
+    int dragY = 0;
+
+    ShadowFrame *shadow = nullptr;
+    NotExistFrame *notExistBanner = nullptr;
+    AddfileFrame *addfileBanner = nullptr;
+    UndoFrame *clipUndo = nullptr;
+    UndoFrame *extractUndo = nullptr;
+
+    MenuFrame *menu = nullptr;
+    HelpFrame *help = nullptr;
+
+    int notExistTimer = -1;
+    int addfileTimer = -1;
 };

@@ -1,0 +1,3 @@
+#include "RecordWidget.h"
+
+RecordWidget::RecordWidget(QWidget *parent) : QWidget(parent) {}
