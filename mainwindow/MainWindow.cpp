@@ -37,14 +37,22 @@ const char *const kQtCatalogue = ":/translations/qt_zh_CN.qm";
 
 } // namespace
 
+int headerNameLabelWidth(int advance)
+{
+    if (advance < 40)
+        return 52;
+    if (advance <= 156)
+        return advance + 12;
+    return 168;
+}
+
 HeaderName fitHeaderName(const QString &nickName, const QFontMetrics &metrics)
 {
     const int w = metrics.horizontalAdvance(nickName);
-    if (w < 40)
-        return {nickName, 52};
+    const int width = headerNameLabelWidth(w);
     if (w <= 156)
-        return {nickName, w + 12};
-    return {metrics.elidedText(nickName, Qt::ElideMiddle, 168), 168};
+        return {nickName, width};
+    return {metrics.elidedText(nickName, Qt::ElideMiddle, 168), width};
 }
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)

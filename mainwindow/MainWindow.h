@@ -26,6 +26,8 @@ struct HeaderName
     int width = 0;
 };
 HeaderName fitHeaderName(const QString &nickName, const QFontMetrics &metrics);
+// The label width for a nickname `advance` pixels wide.
+int headerNameLabelWidth(int advance);
 
 // The program's only top-level window: header, switch bar and page stack, with
 // the overlays it lays over them. Loads the settings when built and saves them
