@@ -127,6 +127,12 @@ NewConvertWidget::NewConvertWidget(QWidget *parent)
 
 NewConvertWidget::~NewConvertWidget()
 {
+    // The list and its rows outlive the form object for a moment; nothing of
+    // theirs may reach the page's slots any more.
+    disconnect(ui->convertList, nullptr, this, nullptr);
+    for (int i = 0; i < ui->convertList->count(); ++i)
+        if (ConvertItem *row = rowAt(i))
+            disconnect(row, nullptr, this, nullptr);
     delete soundPlayer;
     batchRows.clear();
     player.reset();
@@ -395,6 +401,10 @@ void NewConvertWidget::item_succ(bool ok)
     batchRows.remove(sender);
     if (sender->singleRun)
         return;
+    // A row that ran by its own button and was then cancelled or closed neither
+    // starts a second batch row nor ends the batch whose row still converts.
+    if (batchStillRunning())
+        return;
     for (int i = 0; i < ui->convertList->count(); ++i) {
         ConvertItem *row = rowAt(i);
         if (row && batchRows.contains(row) && row->canStart()) {
@@ -402,10 +412,7 @@ void NewConvertWidget::item_succ(bool ok)
             return;
         }
     }
-    // A row that ran by its own button and was cancelled or closed does not end
-    // a batch whose row still converts.
-    if (!batchStillRunning())
-        setIdleLook();
+    setIdleLook();
 }
 
 void NewConvertWidget::item_cancel()

@@ -86,9 +86,6 @@ private slots:
     void on_stopButton_clicked();
     void on_volumeButton_clicked();
     void update_volume(int value);
-    void on_progessRangeSlider_valueChange(int value);
-    void on_progessRangeSlider_sliderPressed();
-    void on_progessRangeSlider_sliderReleased();
     void IconChged(int frame);
     void IconFinish();
     void on_finished();
@@ -153,6 +150,12 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The slider's handlers; connected by the constructor, since their names do
+    // not match the slider's object name.
+    void on_progessRangeSlider_valueChange(int value);
+    void on_progessRangeSlider_sliderPressed();
+    void on_progessRangeSlider_sliderReleased();
+
     void init_amr_connect();
     ConvertItem *currentRow() const;
     ConvertItem *rowAt(int index) const;
