@@ -9,6 +9,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -296,14 +297,16 @@ private slots:
         QTest::qWait(400);
         QVERIFY(help.isVisible());
 
-        // Leave, enter, leave: hides 200 ms after the last leave.
+        // Leave, enter, leave: hides 200 ms after the last leave, not the first.
+        QElapsedTimer clock;
+        clock.start();
         send(&help, QEvent::Leave);
-        QTest::qWait(120);
+        QTest::qWait(100);
         send(&help, QEvent::Enter);
         send(&help, QEvent::Leave);
-        QTest::qWait(120);
-        QVERIFY(help.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!help.isVisible(), 500);
+        const qint64 lastLeave = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(!help.isVisible(), 1000);
+        QVERIFY(clock.elapsed() - lastLeave >= 190);
 
         help.show();
         send(&help, QEvent::WindowDeactivate);
