@@ -798,6 +798,8 @@ private slots:
         row(*page, 2)->SetOutputFormat("FLAC");
         clickRowButton(row(*page, 2), "converButton");
         clickRowButton(row(*page, 2), "cancelButton");
+        // The batch's own row still converts; the next one waits for it.
+        QCOMPARE(states(*page), QStringList({"1", "0", "0"}));
         QVERIFY(page->isWorking());
         QTRY_VERIFY_WITH_TIMEOUT(!page->isWorking(), 60000);
         QCOMPARE(states(*page), QStringList({"2", "2", "0"}));
