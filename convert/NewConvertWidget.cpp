@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMediaPlayer>
 #include <QMovie>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -252,7 +253,10 @@ void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
         repaint();
     }
     auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(ui->convertList->width(), kRowHeight));
+    // Narrower than the list by the scroll bar, which comes with the later rows.
+    const int width =
+        ui->convertList->width() - ui->convertList->verticalScrollBar()->sizeHint().width();
+    item->setSizeHint(QSize(width, kRowHeight));
     auto *row = new ConvertItem(nullptr);
     row->setFixedSize(item->sizeHint());
     connect(row, &ConvertItem::succ, this, &NewConvertWidget::item_succ);

@@ -343,7 +343,9 @@ private slots:
         QVERIFY(row(*page, 0)->isSelected());
         QVERIFY(!row(*page, 1)->isSelected());
         QCOMPARE(row(*page, 1)->oformat(), QString("MP3"));
-        QCOMPARE(row(*page, 0)->size(), QSize(ui->convertList->width(), 136));
+        QCOMPARE(row(*page, 0)->height(), 136);
+        QVERIFY(row(*page, 0)->width() <= ui->convertList->viewport()->width());
+        QVERIFY(row(*page, 0)->width() >= ui->convertList->width() - 12);
         // A new MP3 row with its defaults.
         QCOMPARE(ui->stackedWidget->currentIndex(), 2);
         QVERIFY(ui->mp3Radio_same->isChecked());
