@@ -38,7 +38,17 @@ const Rate kRates[] = {{"16", "16k"},   {"32", "32k"},   {"48", "64k"},   {"64",
                        {"80", "112k"},  {"96", "128k"},  {"112", "160k"}, {"128", "192k"},
                        {"155", "224k"}, {"192", "256k"}, {"224", "320k"}};
 
-// The AMR dots: name suffix, value, text on click and text on refresh.
+// The sample formats of the WAV page.
+struct Depth
+{
+    const char *name;
+    const char *codec;
+};
+const Depth kDepths[] = {
+    {"8", "pcm_u8"}, {"16", "pcm_s16le"}, {"24", "pcm_s24le"}, {"32", "pcm_s32le"}};
+
+// The AMR dots: name suffix, value and the text a refresh shows (a click shows the
+// value and "bit/s").
 struct AmrRate
 {
     const char *name;
@@ -696,19 +706,12 @@ void NewConvertWidget::update_setting(const ConvertItem *row)
         return;
     ui->stackedWidget->setCurrentIndex(page);
     switch (page) {
-    case 0: {
-        const QString codec = row->codec();
-        for (const char *name : {"8", "16", "24", "32"}) {
-            const char *value = qstrcmp(name, "8") == 0    ? "pcm_u8"
-                                : qstrcmp(name, "16") == 0 ? "pcm_s16le"
-                                : qstrcmp(name, "24") == 0 ? "pcm_s24le"
-                                                           : "pcm_s32le";
-            if (codec == QLatin1String(value))
-                radio(QStringLiteral("wavRadio_") + QLatin1String(name))->setChecked(true);
-        }
+    case 0:
+        for (const Depth &depth : kDepths)
+            if (row->codec() == QLatin1String(depth.codec))
+                radio(QStringLiteral("wavRadio_") + QLatin1String(depth.name))->setChecked(true);
         checkChannels("wavRadio", row->channels());
         break;
-    }
     case 1:
         checkChannels("flacRadio", row->channels());
         break;
