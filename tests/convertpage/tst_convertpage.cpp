@@ -290,6 +290,9 @@ private slots:
         QCOMPARE(ui->formatSelect->view()->metaObject()->className(), "QListView");
         QCOMPARE(ui->formatSelect->view()->window()->windowType(), Qt::Popup);
         QCOMPARE(ui->progressSlider->size(), QSize(163, 26));
+        // It fits the main window's page stack (1280 x 609).
+        QVERIFY(page->minimumSizeHint().height() <= 609);
+        QVERIFY(page->minimumSizeHint().width() <= 1280);
         QCOMPARE(ui->progressSlider->maximum(), 100);
         QCOMPARE(ui->currentTime->displayFormat(), QString("HH:mm:ss.zzz"));
         QCOMPARE(ui->totalTime->displayFormat(), QString("HH:mm:ss:zzz"));
