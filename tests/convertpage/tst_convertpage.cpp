@@ -53,6 +53,7 @@ class TestConvertPage : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
+    pagekit::OwnSoundServer sound;
     int outCount = 0;
 
     QString p(const QString &name) const { return dir.filePath(name); }
@@ -226,25 +227,13 @@ class TestConvertPage : public QObject
 
     QString outFolder() const { return gUserInfo->outputFolder; }
 
-    // The previews and end sounds go to a sink of their own, so that tests which
-    // listen to the default sink meanwhile hear nothing of them.
-    QString sinkModule;
-    void ownSink()
-    {
-        QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=tonaria_convertpage"});
-        if (pactl.waitForFinished(5000) && pactl.exitCode() == 0) {
-            sinkModule = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-            qputenv("PULSE_SINK", "tonaria_convertpage");
-        }
-    }
-
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(makePrivateFolder(appDataFolder()));
-        ownSink();
+        if (!sound.start(dir.filePath("sound")))
+            qWarning() << "no sound server of its own; using the shared one";
         initTonariaResources();
         testmedia::useSystemTools();
         gUserInfo->soundBase = QStringLiteral("qrc:/Res/STD/");
@@ -260,12 +249,6 @@ private slots:
         touch(p("song.ncm"));
         touch(p("tune.kgm"));
         touch(p("notes.txt"));
-    }
-
-    void cleanupTestCase()
-    {
-        if (!sinkModule.isEmpty())
-            QProcess::execute("pactl", {"unload-module", sinkModule});
     }
 
     void init()
