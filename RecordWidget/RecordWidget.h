@@ -10,6 +10,10 @@ class RecordWidget : public QWidget
 public:
     explicit RecordWidget(QWidget *parent = nullptr);
 
+public slots:
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
+
 signals:
     void show_notexist(QString text);
     void show_shadow();

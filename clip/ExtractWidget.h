@@ -21,6 +21,8 @@ public:
     void setWorking(bool on) { working_ = on; }
 
 public slots:
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
     void undo_impl();
     void undo_cancel_impl();

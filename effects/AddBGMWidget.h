@@ -13,6 +13,8 @@ public:
     explicit AddBGMWidget(QWidget *parent = nullptr);
 
 public slots:
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
 
 signals:

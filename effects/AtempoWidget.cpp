@@ -1,8 +1,19 @@
 #include "AtempoWidget.h"
 
-#include <QDebug>
+#include "OutputFolder.h"
 
-AtempoWidget::AtempoWidget(QWidget *parent) : QWidget(parent) {}
+#include <QDebug>
+#include <QVBoxLayout>
+
+AtempoWidget::AtempoWidget(QWidget *parent) : QWidget(parent)
+{
+    // The shared folder row; the page's own form comes with the page's work.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(outputfolder::buildRow(this));
+    QMetaObject::connectSlotsByName(this);
+}
 
 void AtempoWidget::setMode(int mode)
 {
@@ -13,4 +24,15 @@ void AtempoWidget::setMode(int mode)
 void AtempoWidget::addDrap(QList<QUrl> &urls)
 {
     qDebug().noquote() << objectName() << "addDrap" << urls.size();
+}
+
+void AtempoWidget::on_changeFolderButton_clicked()
+{
+    outputfolder::change(
+        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
+}
+
+void AtempoWidget::on_openFolderButton_clicked()
+{
+    outputfolder::open(false);
 }

@@ -16,6 +16,8 @@ public:
     void setMode(int mode);
 
 public slots:
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
 
 signals:

@@ -1,10 +1,32 @@
 #include "NoiseSuppressionWidget.h"
 
-#include <QDebug>
+#include "OutputFolder.h"
 
-NoiseSuppression::NoiseSuppression(QWidget *parent) : QWidget(parent) {}
+#include <QDebug>
+#include <QVBoxLayout>
+
+NoiseSuppression::NoiseSuppression(QWidget *parent) : QWidget(parent)
+{
+    // The shared folder row; the page's own form comes with the page's work.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(outputfolder::buildRow(this));
+    QMetaObject::connectSlotsByName(this);
+}
 
 void NoiseSuppression::addDrap(QList<QUrl> &urls)
 {
     qDebug().noquote() << objectName() << "addDrap" << urls.size();
+}
+
+void NoiseSuppression::on_changeFolderButton_clicked()
+{
+    outputfolder::change(
+        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
+}
+
+void NoiseSuppression::on_openFolderButton_clicked()
+{
+    outputfolder::open(false);
 }

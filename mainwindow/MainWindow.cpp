@@ -7,6 +7,7 @@
 #include "ClipSecondFrame.h"
 #include "ClipThirdFrame.h"
 #include "ConfirmDialog.h"
+#include "FileAdder.h"
 #include "HelpFrame.h"
 #include "MacHelper.h"
 #include "MenuFrame.h"
@@ -186,6 +187,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    // Adding threads still probing must be done before their pages go.
+    FileAdder::waitForWorkers();
     gUserInfo->save();
     delete ui;
 }

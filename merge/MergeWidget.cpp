@@ -1,8 +1,19 @@
 #include "MergeWidget.h"
 
-#include <QDebug>
+#include "OutputFolder.h"
 
-MergeWidget::MergeWidget(QWidget *parent) : QWidget(parent) {}
+#include <QDebug>
+#include <QVBoxLayout>
+
+MergeWidget::MergeWidget(QWidget *parent) : QWidget(parent)
+{
+    // The shared folder row; the page's own form comes with the page's work.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(outputfolder::buildRow(this));
+    QMetaObject::connectSlotsByName(this);
+}
 
 bool MergeWidget::isWorking() const
 {
@@ -18,4 +29,15 @@ void MergeWidget::abortAll()
 void MergeWidget::addDrap(QList<QUrl> &urls)
 {
     qDebug().noquote() << objectName() << "addDrap" << urls.size();
+}
+
+void MergeWidget::on_changeFolderButton_clicked()
+{
+    outputfolder::change(
+        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
+}
+
+void MergeWidget::on_openFolderButton_clicked()
+{
+    outputfolder::open(false);
 }

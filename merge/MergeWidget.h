@@ -20,6 +20,8 @@ public:
     void setWorking(bool on) { working_ = on; }
 
 public slots:
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
 
 signals:

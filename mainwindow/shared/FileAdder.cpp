@@ -2,7 +2,9 @@
 
 #include "MediaProbe.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -98,6 +100,29 @@ QStringList listFolder(const QString &folder, AddRules rules)
     for (const QFileInfo &info : dir.entryInfoList())
         out << info.absoluteFilePath();
     return out;
+}
+
+QStringList chooseFiles(QWidget *page, AddRules rules)
+{
+    const QString title = rules == AddRules::Extract
+                              ? QCoreApplication::translate("adding", "请选择视频文件")
+                              : QCoreApplication::translate("adding", "请选择音频文件");
+    QFileDialog dialog(page, title, QStringLiteral("."), dialogFilter(rules));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QStringList chooseFolders(QWidget *page)
+{
+    QFileDialog dialog(page, QCoreApplication::translate("adding", "浏览文件夹"),
+                       QStringLiteral("."));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 } // namespace adding

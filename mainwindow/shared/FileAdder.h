@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 // Which files a page takes and how its add request reports "something was added".
 enum class AddRules
 {
@@ -31,6 +33,11 @@ QString dialogFilter(AddRules rules);
 QStringList folderNameFilters(AddRules rules);
 // Entries of `folder` matching the page's patterns, by descending name, not recursive.
 QStringList listFolder(const QString &folder, AddRules rules);
+
+// The page's add-file dialog, run modally; the chosen files, empty when cancelled.
+QStringList chooseFiles(QWidget *page, AddRules rules);
+// The add-folder dialog, run modally; the chosen folders, empty when cancelled.
+QStringList chooseFolders(QWidget *page);
 
 } // namespace adding
 

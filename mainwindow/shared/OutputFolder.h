@@ -21,4 +21,9 @@ void change(QWidget *page, bool slashesOnly, const std::function<void()> &dim,
 // Opens the output folder in the file manager.
 void open(bool slashesOnly);
 
+// The folder row ("文件保存目录：", outputPathLabel, changeFolderButton,
+// openFolderButton) for a page whose own form does not carry it yet; the label is
+// bound, the buttons reach the page's on_..._clicked() slots by name.
+QWidget *buildRow(QWidget *page);
+
 } // namespace outputfolder

@@ -1,12 +1,16 @@
 #include "FileAdder.h"
 #include "TestMedia.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(AddRules)
 Q_DECLARE_METATYPE(AddSource)
@@ -125,6 +129,65 @@ private slots:
         QCOMPARE(r.protectedSeen, protectedSeen);
     }
 
+    void dialogs_data()
+    {
+        QTest::addColumn<AddRules>("rules");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("convert") << AddRules::Convert << "请选择音频文件";
+        QTest::newRow("cut") << AddRules::Cut << "请选择音频文件";
+        QTest::newRow("merge") << AddRules::Batch << "请选择音频文件";
+        QTest::newRow("extract") << AddRules::Extract << "请选择视频文件";
+    }
+    void dialogs()
+    {
+        QFETCH(AddRules, rules);
+        QFETCH(QString, title);
+        QWidget page;
+        // Each dialog is answered once: first cancelled, then with two files.
+        auto answer = [this](const QStringList &files, QFileDialog **seen) {
+            QTimer::singleShot(200, [this, files, seen] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                *seen = dialog;
+                if (files.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(dir.path());
+                dialog->findChild<QLineEdit *>()->setText(files.join(' '));
+                static_cast<QDialog *>(dialog)->accept();
+            });
+        };
+        QFileDialog *seen = nullptr;
+        QString seenTitle, seenFilter, seenFolder;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        answer({}, &seen);
+        QTimer::singleShot(150, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seenTitle = dialog->windowTitle();
+            seenFilter = dialog->nameFilters().value(0);
+            seenFolder = dialog->directory().absolutePath();
+            mode = dialog->fileMode();
+        });
+        QCOMPARE(adding::chooseFiles(&page, rules), QStringList());
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(seenFilter, adding::dialogFilter(rules));
+        QCOMPARE(seenFolder, QDir::currentPath());
+        QCOMPARE(mode, QFileDialog::ExistingFiles);
+
+        answer({"\"one.mp3\"", "\"two.wav\""}, &seen);
+        QCOMPARE(adding::chooseFiles(&page, rules), QStringList({p("one.mp3"), p("two.wav")}));
+
+        answer({}, &seen);
+        QTimer::singleShot(150,
+                           [&] { seenTitle = QApplication::activeModalWidget()->windowTitle(); });
+        QCOMPARE(adding::chooseFolders(&page), QStringList());
+        QCOMPARE(seenTitle, QString("浏览文件夹"));
+        answer({"folder"}, &seen);
+        QCOMPARE(adding::chooseFolders(&page), QStringList{p("folder")});
+    }
+
     void workerReportsInOrderAfterPause()
     {
         FileAdder adder(AddRules::Batch);
@@ -163,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileAdder)
+QTEST_MAIN(TestFileAdder)
 #include "tst_fileadder.moc"

@@ -1,0 +1,190 @@
+// The conversion page's batch against a plain shell loop over the same ffmpeg
+// command lines, and the program's peak memory with many rows in the list.
+//
+//   bench_convertpage [files] [seconds-of-audio] [rows]     (defaults 20 30 500)
+//
+// Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
+
+#include "ConvertItem.h"
+#include "FfmpegJob.h"
+#include "MainWindow.h"
+#include "Paths.h"
+#include "TestMedia.h"
+#include "UserInfoManager.h"
+#include "init_resources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QList<ConvertItem *> rowsOf(QListWidget *list)
+{
+    QList<ConvertItem *> rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (auto *row = qobject_cast<ConvertItem *>(list->itemWidget(list->item(i))))
+            rows << row;
+    return rows;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
+
+QString shellQuoted(const QString &arg)
+{
+    QString out = arg;
+    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const int files = argc > 1 ? atoi(argv[1]) : 20;
+    const double seconds = argc > 2 ? atof(argv[2]) : 30.0;
+    const int manyRows = argc > 3 ? atoi(argv[3]) : 500;
+
+    initTonariaResources();
+    makePrivateFolder(appDataFolder());
+    testmedia::useSystemTools();
+    QTemporaryDir dir;
+    const QString inputs = dir.filePath("in");
+    QDir().mkpath(inputs);
+    for (int i = 0; i < files; ++i) {
+        const QString path =
+            QStringLiteral("%1/tone%2.wav").arg(inputs).arg(i, 2, 10, QLatin1Char('0'));
+        if (!testmedia::generate(
+                path,
+                {"-f", "lavfi", "-i",
+                 QStringLiteral("sine=frequency=%1:duration=%2").arg(220 + 20 * i).arg(seconds),
+                 "-ac", "2"}))
+            return 1;
+    }
+
+    MainWindow window;
+    window.show();
+    gUserInfo->audioTip = false;
+    gUserInfo->setOutputFolder(dir.filePath("page-out"));
+    QWidget *page = window.findChild<QWidget *>("convert");
+    auto *list = page->findChild<QListWidget *>("convertList");
+    auto *start = page->findChild<QPushButton *>("startStaticButton");
+    const long baseKiB = peakKiB();
+
+    QList<QUrl> urls{QUrl::fromLocalFile(inputs)};
+    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    if (!waitFor([&] { return list->count() == files && !QApplication::activeModalWidget(); },
+                 120000)) {
+        std::fprintf(stderr, "adding failed: %d rows\n", list->count());
+        return 1;
+    }
+    QTest::qWait(100);
+
+    QElapsedTimer timer;
+    timer.start();
+    start->click();
+    const auto allDone = [&] {
+        for (ConvertItem *row : rowsOf(list))
+            if (row->state() != 2)
+                return false;
+        return true;
+    };
+    if (!waitFor(allDone, 600000)) {
+        std::fprintf(stderr, "batch did not finish\n");
+        return 1;
+    }
+    const qint64 pageMs = timer.elapsed();
+
+    // The same command lines, each with the options the job runner adds, one after
+    // another from a shell loop.
+    gUserInfo->setOutputFolder(dir.filePath("shell-out"));
+    QString script = QStringLiteral("set -e\n");
+    for (ConvertItem *row : rowsOf(list)) {
+        QStringList args = row->ffmpegArguments();
+        args << "-hide_banner"
+             << "-y"
+             << "-progress" << FfmpegJob::newProgressFile();
+        QStringList quoted{shellQuoted(gUserInfo->ffmpegPath)};
+        for (const QString &a : args)
+            quoted << shellQuoted(a);
+        script += quoted.join(QLatin1Char(' ')) + QStringLiteral(" </dev/null >/dev/null 2>&1\n");
+    }
+    const QString scriptPath = dir.filePath("loop.sh");
+    QFile f(scriptPath);
+    if (!f.open(QIODevice::WriteOnly))
+        return 1;
+    f.write(script.toUtf8());
+    f.close();
+    timer.restart();
+    const int rc = QProcess::execute("/bin/bash", {scriptPath});
+    const qint64 shellMs = timer.elapsed();
+    if (rc != 0) {
+        std::fprintf(stderr, "shell loop failed\n");
+        return 1;
+    }
+    const int shellOutputs = QDir(dir.filePath("shell-out")).entryList(QDir::Files).size();
+
+    std::printf("batch of %d x %.0f s WAV -> MP3: page %lld ms, shell loop %lld ms, ratio %.3f "
+                "(%d shell outputs)\n",
+                files, seconds, pageMs, shellMs, double(pageMs) / double(shellMs), shellOutputs);
+
+    // Many rows: a folder of links to one short file.
+    const QString many = dir.filePath("many");
+    QDir().mkpath(many);
+    const QString source = dir.filePath("short.mp3");
+    testmedia::tone(source, 2.0);
+    for (int i = 0; i < manyRows; ++i)
+        QFile::link(source,
+                    QStringLiteral("%1/song%2.mp3").arg(many).arg(i, 4, 10, QLatin1Char('0')));
+    const long beforeKiB = peakKiB();
+    QList<QUrl> manyUrls{QUrl::fromLocalFile(many)};
+    timer.restart();
+    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, manyUrls));
+    if (!waitFor(
+            [&] { return list->count() == files + manyRows && !QApplication::activeModalWidget(); },
+            600000)) {
+        std::fprintf(stderr, "adding many failed: %d rows\n", list->count());
+        return 1;
+    }
+    const qint64 addMs = timer.elapsed();
+    // Scroll through the whole list once, as a user would.
+    for (int i = 0; i < list->count(); i += 4) {
+        list->scrollToItem(list->item(i));
+        QApplication::processEvents();
+    }
+    std::printf("peak memory: %.1f MiB at start, %.1f MiB before the %d rows, %.1f MiB with %d "
+                "rows in the list (added in %lld ms)\n",
+                baseKiB / 1024.0, beforeKiB / 1024.0, manyRows, peakKiB() / 1024.0, list->count(),
+                addMs);
+    return 0;
+}
