@@ -157,7 +157,7 @@ NewConvertWidget::~NewConvertWidget()
 void NewConvertWidget::setActive(bool on)
 {
     active = on;
-    qDebug().noquote() << objectName() << "setActive" << on;
+    qDebug() << "NewConvertWidget" << on;
     if (!player)
         return;
     if (!on) {

@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(LogCapture::matching("extract setPageMode"), QStringList{"extract setPageMode 1"});
         QCOMPARE(LogCapture::matching("voice setMode"), QStringList{"voice setMode 1"});
         QCOMPARE(LogCapture::matching("atempo setMode"), QStringList{"atempo setMode 0"});
-        QVERIFY(LogCapture::matching("convert setActive").isEmpty());
+        QVERIFY(LogCapture::matching("NewConvertWidget").isEmpty());
     }
 
     void outputFolder()
@@ -267,9 +267,13 @@ private slots:
             LogCapture::clear();
             clickTab(step.tab);
             QStringList calls;
-            for (const QString &l : LogCapture::lines())
+            // The convert page logs its own fixed phrase.
+            for (const QString &l : LogCapture::lines()) {
                 if (l.contains(" setActive "))
                     calls << l;
+                else if (l.startsWith("NewConvertWidget "))
+                    calls << "convert setActive " + l.mid(17);
+            }
             QCOMPARE(calls, step.calls);
         }
     }
