@@ -182,6 +182,7 @@ private slots:
 
         p.pause(false);
         QTRY_COMPARE(mpv.get("pause").toBool(), true);
+        QTest::qWait(200); // the position may settle once after the pause takes effect
         const double t1 = mpv.timePos();
         const QTime counted = p.getCurrentTime();
         QTest::qWait(500);
