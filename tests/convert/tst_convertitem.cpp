@@ -326,7 +326,7 @@ private slots:
         const QString out = row->outputPath();
         QCOMPARE(out, outFolder + "/Live.2021." + format.toLower());
         QVERIFY(!convert::isOutputPathReserved(out));
-        const auto info = convertkit::probeStreams(out);
+        const auto info = testmedia::probeStreams(out);
         QCOMPARE(info.value("codec_name"), codecName);
         QCOMPARE(info.value("channels").toInt(), channelCount);
         QVERIFY2(info.value("format_name").contains(container),
@@ -527,9 +527,9 @@ private slots:
             outputs << QFileInfo(row->outputPath()).fileName();
         }
         QCOMPARE(outputs, QStringList({"Live.2021.mp3", "Live.2021_1.mp3", "Live.2021_2.mp3"}));
-        QCOMPARE(convertkit::probeStreams(outFolder + "/Live.2021.mp3").value("bit_rate"),
+        QCOMPARE(testmedia::probeStreams(outFolder + "/Live.2021.mp3").value("bit_rate"),
                  QString("96000"));
-        QCOMPARE(convertkit::probeStreams(outFolder + "/Live.2021_1.mp3").value("bit_rate"),
+        QCOMPARE(testmedia::probeStreams(outFolder + "/Live.2021_1.mp3").value("bit_rate"),
                  QString("128000"));
     }
 
@@ -563,9 +563,9 @@ private slots:
         QVERIFY(waitForEnd(*ownRow, b));
         QVERIFY(a.at(0).at(0).toBool());
         QVERIFY(b.at(0).at(0).toBool());
-        QCOMPARE(convertkit::probeStreams(batchRow->outputPath()).value("codec_name"),
+        QCOMPARE(testmedia::probeStreams(batchRow->outputPath()).value("codec_name"),
                  QString("mp3"));
-        QCOMPARE(convertkit::probeStreams(ownRow->outputPath()).value("codec_name"),
+        QCOMPARE(testmedia::probeStreams(ownRow->outputPath()).value("codec_name"),
                  QString("mp3"));
         QVERIFY(!convert::isOutputPathReserved(batchRow->outputPath()));
         QVERIFY(!convert::isOutputPathReserved(ownRow->outputPath()));
@@ -619,8 +619,8 @@ private slots:
         // for a run with the new settings.
         QVERIFY(waitForEnd(*row, succ));
         QCOMPARE(succ.at(0).at(0).toBool(), true);
-        QCOMPARE(convertkit::probeStreams(firstOut).value("codec_name"), QString("mp3"));
-        QCOMPARE(convertkit::probeStreams(firstOut).value("channels"), QString("2"));
+        QCOMPARE(testmedia::probeStreams(firstOut).value("codec_name"), QString("mp3"));
+        QCOMPARE(testmedia::probeStreams(firstOut).value("channels"), QString("2"));
         QCOMPARE(row->state(), 0);
         QCOMPARE(text(*row, "outputFormat"), QString("格式：wav"));
         QCOMPARE(text(*row, "outputQuality"), QString("质量：") + row->mediaProfile().bitrate);
@@ -628,7 +628,7 @@ private slots:
         succ.clear();
         row->startJob();
         QVERIFY(waitForEnd(*row, succ));
-        const auto info = convertkit::probeStreams(row->outputPath());
+        const auto info = testmedia::probeStreams(row->outputPath());
         QCOMPARE(info.value("codec_name"), QString("pcm_u8"));
         QCOMPARE(info.value("channels"), QString("1"));
     }

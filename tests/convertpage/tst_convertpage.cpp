@@ -9,6 +9,7 @@
 #include "MenuDialog.h"
 #include "NewConvertWidget.h"
 #include "NotSupportDialog.h"
+#include "MpvClient.h"
 #include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
@@ -702,7 +703,7 @@ private slots:
         QStringList outputs = QDir(outFolder()).entryList(QDir::Files, QDir::Name);
         QCOMPARE(outputs, QStringList({"a.mp3", "b.mp3", "deep.mp3"}));
         for (const QString &name : outputs) {
-            const auto info = pagekit::probeStreams(QDir(outFolder()).filePath(name));
+            const auto info = testmedia::probeStreams(QDir(outFolder()).filePath(name));
             QCOMPARE(info.value("codec_name"), QString("mp3"));
             QVERIFY(qAbs(info.value("duration").toDouble() - 2.0) < 0.2);
         }
@@ -916,7 +917,7 @@ private slots:
         Ui::NewConvertWidget *ui = form(*page);
         fill(*page, {"long.wav", "other.wav"});
         QVERIFY(page->player);
-        pagekit::MpvClient mpv;
+        MpvClient mpv;
         QTRY_VERIFY(mpv.open(page->player->socketPath()));
         QTRY_VERIFY(mpv.get("time-pos").toDouble(-1) > 0.3);
         QCOMPARE(mpv.get("pause").toBool(true), false);

@@ -39,6 +39,25 @@ bool tone(const QString &path, double seconds, const QStringList &extra)
     return generate(path, args);
 }
 
+QMap<QString, QString> probeStreams(const QString &path)
+{
+    QProcess p;
+    p.start(
+        QStringLiteral("/usr/bin/ffprobe"),
+        {"-v", "error", "-select_streams", "a:0", "-show_entries",
+         "stream=codec_name,channels,sample_fmt,bit_rate,sample_rate:format=format_name,duration",
+         "-of", "default=nw=1", path});
+    p.waitForFinished(30000);
+    QMap<QString, QString> values;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    for (const QString &line : lines) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(line.left(eq), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
 QList<int> childProcesses(const QString &name)
 {
     QList<int> pids;

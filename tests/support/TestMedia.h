@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,10 @@ bool generate(const QString &path, const QStringList &args);
 
 // A tone of `seconds` seconds in the format the suffix of `path` names.
 bool tone(const QString &path, double seconds, const QStringList &extra = {});
+
+// key=value lines of ffprobe for the first audio stream and the container
+// (codec_name, channels, sample_fmt, bit_rate, sample_rate, format_name, duration).
+QMap<QString, QString> probeStreams(const QString &path);
 
 // Process ids of this process's live children whose command name is `name`.
 QList<int> childProcesses(const QString &name);
