@@ -1,3 +1,4 @@
+#include "FolderDialogAnswer.h"
 #include "OutputFolder.h"
 #include "UserInfoManager.h"
 
@@ -24,23 +25,6 @@ class TestOutputFolder : public QObject
     Q_OBJECT
     QTemporaryDir dir;
 
-    // Answers the next folder dialog with `folder`, or cancels it when empty.
-    static void answerDialog(const QString &folder)
-    {
-        QTimer::singleShot(200, [folder] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QCOMPARE(dialog->windowTitle(), QString("浏览文件夹"));
-            if (folder.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(folder);
-            dialog->findChild<QLineEdit *>()->setText(folder);
-            static_cast<QDialog *>(dialog)->accept();
-        });
-    }
-
 private slots:
     void initTestCase() { gUserInfo->setOutputFolder(dir.filePath("start")); }
 
@@ -54,7 +38,7 @@ private slots:
         int dims = 0, undims = 0;
         const QString chosen = dir.filePath("chosen");
         QDir().mkpath(chosen);
-        answerDialog(chosen);
+        testmedia::answerFolderDialog(chosen);
         QWidget page;
         outputfolder::change(
             &page, false, [&] { ++dims; }, [&] { ++undims; });
@@ -64,7 +48,7 @@ private slots:
         QCOMPARE(dims, 1);
         QCOMPARE(undims, 1);
 
-        answerDialog(QString());
+        testmedia::answerFolderDialog(QString());
         outputfolder::change(
             &page, false, [&] { ++dims; }, [&] { ++undims; });
         QCOMPARE(gUserInfo->outputFolder, chosen);

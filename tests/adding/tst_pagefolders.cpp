@@ -4,6 +4,7 @@
 #include "AtempoWidget.h"
 #include "ClippingWidget.h"
 #include "ExtractWidget.h"
+#include "FolderDialogAnswer.h"
 #include "MergeWidget.h"
 #include "NewConvertWidget.h"
 #include "NoiseSuppressionWidget.h"
@@ -41,23 +42,6 @@ class TestPageFolders : public QObject
     std::vector<std::unique_ptr<QWidget>> pages;
 
     QString p(const QString &name) const { return dir.filePath(name); }
-
-    // Answers the next folder dialog with `folder` inside the test folder, or cancels it.
-    static void answerDialog(const QString &base, const QString &folder)
-    {
-        QTimer::singleShot(200, [base, folder] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QCOMPARE(dialog->windowTitle(), QString("浏览文件夹"));
-            if (folder.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->setDirectory(base);
-            dialog->findChild<QLineEdit *>()->setText(folder);
-            static_cast<QDialog *>(dialog)->accept();
-        });
-    }
 
     QStringList labels() const
     {
@@ -123,7 +107,7 @@ private slots:
         QDir().mkpath(p(chosen));
         QSignalSpy dims(w, SIGNAL(show_shadow()));
         QSignalSpy undims(w, SIGNAL(hide_shadow()));
-        answerDialog(dir.path(), chosen);
+        testmedia::answerFolderDialog(chosen, dir.path());
         QTest::mouseClick(w->findChild<QPushButton *>("changeFolderButton"), Qt::LeftButton);
         QCOMPARE(gUserInfo->outputFolder, p(chosen));
         QCOMPARE(labels(), expected(p(chosen)));
@@ -131,7 +115,7 @@ private slots:
         QCOMPARE(undims.count(), 1);
 
         // Cancelled: unchanged, undimmed.
-        answerDialog(dir.path(), QString());
+        testmedia::answerFolderDialog(QString(), dir.path());
         QTest::mouseClick(w->findChild<QPushButton *>("changeFolderButton"), Qt::LeftButton);
         QCOMPARE(gUserInfo->outputFolder, p(chosen));
         QCOMPARE(undims.count(), 2);
@@ -147,7 +131,7 @@ private slots:
     void backslashKeptOutsideTheConvertPage()
     {
         QDir().mkpath(p("a\\b"));
-        answerDialog(dir.path(), "a\\b");
+        testmedia::answerFolderDialog("a\\b", dir.path());
         QTest::mouseClick(pages.at(2)->findChild<QPushButton *>("changeFolderButton"),
                           Qt::LeftButton);
         QCOMPARE(gUserInfo->outputFolder, p("a\\b"));
