@@ -40,15 +40,21 @@ DemuxThread::~DemuxThread()
     demux = nullptr;
 }
 
-void DemuxThread::Start()
+// Called with `mux` held.
+void DemuxThread::ensureParts()
 {
-    std::unique_lock<std::mutex> locker(mux);
     if (!demux)
         demux = new Demux;
     if (!vt)
         vt = new VideoThread;
     if (!at)
         at = new AudioThread;
+}
+
+void DemuxThread::Start()
+{
+    std::unique_lock<std::mutex> locker(mux);
+    ensureParts();
     QThread::start(QThread::InheritPriority);
     vt->start(QThread::InheritPriority);
     at->start(QThread::InheritPriority);
@@ -59,12 +65,7 @@ bool DemuxThread::Open(const char *url, ImageDisplay *view)
     if (!url || !*url)
         return false;
     std::unique_lock<std::mutex> locker(mux);
-    if (!demux)
-        demux = new Demux;
-    if (!vt)
-        vt = new VideoThread;
-    if (!at)
-        at = new AudioThread;
+    ensureParts();
     if (!demux->Open(url)) {
         locker.unlock();
         Close();

@@ -44,6 +44,7 @@ signals:
     void sendEnd();
 
 private:
+    void ensureParts();
     void seekTo(double pos, bool rewind);
     void holdDecoding(bool pause, bool output);
 
