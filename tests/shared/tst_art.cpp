@@ -150,6 +150,26 @@ private slots:
         for (const char *p : {":/Res/perference/ico-blue.png", ":/Res/perference/ico-grey.png",
                               ":/Res/perference/ico-frame01.png"})
             row(p, 8, 8);
+        // Noise-suppression page and row.
+        for (const char *s : {"01", "02", "03"}) {
+            row(qPrintable(QString(":/open/Res/open/btn_ns_%1.png").arg(s)), 534, 410);
+            row(qPrintable(QString(":/ns/Res/ns/btn_yc_%1.png").arg(s)), 52, 20);
+        }
+        for (const char *s : {"", "1", "2"}) {
+            row(qPrintable(QString(":/ns/Res/ns/btn_qbjz%1.png").arg(s)), 157, 45);
+            row(qPrintable(QString(":/ns/Res/ns/btn_jz%1.png").arg(s)), 102, 34);
+            row(qPrintable(QString(":/ns/Res/ns/btn_dk%1.png").arg(s)), 102, 34);
+        }
+        row(":/ns/Res/ns/btn_jzz.png", 102, 34);
+        row(":/Res/1.3/noise_disable.png", 157, 45);
+        row(":/ns/Res/ns/ns.gif", 157, 45);
+        row(":/Res/add/btn_qklb_01.png", 78, 20);
+        row(":/Res/add/btn_qklb_02.png", 78, 20);
+        row(":/Res/merge/ico_video.png", 18, 18);
+        row(":/Res/merge/ico_videos.png", 18, 18);
+        row(":/Atempo/Res/AtempoWidget/line01.png", 180, 16);
+        row(":/Atempo/Res/AtempoWidget/disable.png", 16, 16);
+        row(":/Atempo/Res/AtempoWidget/blue.png", 16, 16);
     }
     void sizesOfTheWidgets()
     {
@@ -170,6 +190,7 @@ private slots:
         QTest::newRow("convert") << ":/Res/footer/convert.gif" << -1;
         QTest::newRow("clip") << ":/Res/footer/clip.gif" << -1;
         QTest::newRow("audio") << ":/Res/clip/audio.gif" << -1;
+        QTest::newRow("noise suppression") << ":/ns/Res/ns/ns.gif" << -1;
     }
     void gifLoops()
     {
