@@ -1,6 +1,7 @@
 #include "EffectJob.h"
 
 #include "FfmpegJob.h"
+#include "OutputNames.h"
 
 #include <QDebug>
 #include <QFile>
@@ -35,6 +36,19 @@ bool runPass(const QStringList &args, const QString &ffmpeg, int durationMs,
         }
         ended = job.waitForEnd(200);
     }
+}
+
+QStringList mp3PassArguments(const QString &wav, const QString &mp3)
+{
+    return {"-i", wav, mp3};
+}
+
+Reservation::Reservation(const QString &path) : path(path) {}
+
+Reservation::~Reservation()
+{
+    if (!path.isEmpty())
+        outputnames::releaseOutputPath(path);
 }
 
 bool fillClaimedFile(const QString &source, const QString &claimed)

@@ -1,16 +1,14 @@
 #include "NSItem.h"
 
 #include "EffectJob.h"
-#include "JobThreads.h"
+#include "EffectRow.h"
 #include "NsJob.h"
 #include "OutsideLinks.h"
 #include "UserInfoManager.h"
 #include "ui_NSItem.h"
 
 #include <QDir>
-#include <QFontMetrics>
 #include <QListView>
-#include <QTime>
 
 namespace {
 
@@ -50,17 +48,9 @@ NSItem::~NSItem()
 void NSItem::setMedia(const MediaProfile &media)
 {
     media_ = media;
-    QFont font(QStringLiteral("微软雅黑"));
-    font.setPixelSize(14);
-    const QFontMetrics metrics(font);
-    const int width = ui->labelFileName->width();
-    ui->labelFileName->setText(metrics.horizontalAdvance(media.fileName) >= width
-                                   ? metrics.elidedText(media.fileName, Qt::ElideMiddle, width - 15)
-                                   : media.fileName);
-    ui->labelFileName->setToolTip(media.fileName);
+    effectrow::showElided(ui->labelFileName, media.fileName, Qt::ElideMiddle, 15);
     ui->labelFileSize->setText(media.sizeText);
-    ui->labelFileTime->setText(
-        QTime(0, 0).addMSecs(media.durationMs).toString(QStringLiteral("HH:mm:ss.zzz")));
+    ui->labelFileTime->setText(effectrow::durationText(media.durationMs));
 }
 
 void NSItem::setSelected(bool on)
@@ -71,14 +61,7 @@ void NSItem::setSelected(bool on)
 
 void NSItem::applyLook(bool highlighted)
 {
-    ui->widget->setStyleSheet(
-        QStringLiteral("#widget { background-color: %1; }\n"
-                       "QLabel { color: %2; background: transparent; font-size: 14px; "
-                       "font-family: \"Microsoft YaHei UI\"; }\n"
-                       "QWidget { background: transparent; }")
-            .arg(highlighted ? "#363F54" : "#2B3245", highlighted ? "#FFCFD0E5" : "#838EAB"));
-    ui->labelImage->setPixmap(QPixmap(highlighted ? QStringLiteral(":/Res/merge/ico_videos.png")
-                                                  : QStringLiteral(":/Res/merge/ico_video.png")));
+    effectrow::applyLook(ui->widget, ui->labelImage, highlighted);
 }
 
 void NSItem::setState(int state)
@@ -122,15 +105,8 @@ void NSItem::startJob()
     // Running from here on, so neither the own button nor clearing can touch the row
     // before the job's first report arrives.
     ns_start_impl();
-    const std::shared_ptr<JobReport> report = JobReport::create();
-    connect(report.get(), &JobReport::ns_start, this, &NSItem::ns_start_impl, Qt::QueuedConnection);
-    connect(report.get(), &JobReport::ns_finished, this, &NSItem::ns_finished_impl,
-            Qt::QueuedConnection);
-    jobthreads::start([request, report](const std::atomic_bool &stop) {
-        emit report->ns_start();
-        const QString result = nsjob::run(request, stop);
-        emit report->ns_finished(!result.isEmpty(), result);
-    });
+    effectjob::startReported(
+        this, [request](const std::atomic_bool &stop) { return nsjob::run(request, stop); });
 }
 
 void NSItem::on_btnNS_clicked()

@@ -26,11 +26,6 @@ QStringList firstPassArguments(const QString &input, const QString &workWav)
     return {"-i", input, "-acodec", "pcm_s16le", "-ac", "2", "-ar", "16000", workWav};
 }
 
-QStringList mp3PassArguments(const QString &cleanWav, const QString &mp3)
-{
-    return {"-i", cleanWav, mp3};
-}
-
 namespace {
 
 QString workName(const QString &folder, const QString &suffix, const QString &extension)
@@ -39,26 +34,11 @@ QString workName(const QString &folder, const QString &suffix, const QString &ex
                                        extension);
 }
 
-// Holds the chosen result name against other rows until the job ends.
-class Reservation
-{
-public:
-    explicit Reservation(const QString &path) : path(path) {}
-    ~Reservation()
-    {
-        if (!path.isEmpty())
-            outputnames::releaseOutputPath(path);
-    }
-    Reservation(const Reservation &) = delete;
-    Reservation &operator=(const Reservation &) = delete;
-    const QString path;
-};
-
 } // namespace
 
 QString run(const NsRequest &r, const std::atomic_bool &stop)
 {
-    const Reservation result(outputnames::reserveFreeOutputPath(
+    const effectjob::Reservation result(outputnames::reserveFreeOutputPath(
         QDir::cleanPath(r.outputFolder), outputnames::outputNameFor(r.fileName),
         extensionFor(r.format)));
     if (result.path.isEmpty()) {
@@ -79,7 +59,8 @@ QString run(const NsRequest &r, const std::atomic_bool &stop)
         return {};
 
     const bool toMp3 = extensionFor(r.format) == QLatin1String(".mp3");
-    if (toMp3 && !effectjob::runPass(mp3PassArguments(cleanWav, mp3), r.ffmpeg, r.durationMs, stop))
+    if (toMp3 && !effectjob::runPass(effectjob::mp3PassArguments(cleanWav, mp3), r.ffmpeg,
+                                     r.durationMs, stop))
         return {};
     if (!outputnames::claimOutputFile(result.path))
         return {};

@@ -27,7 +27,6 @@ QString extensionFor(const QString &format);
 
 // 16 kHz stereo 16-bit PCM for the engine.
 QStringList firstPassArguments(const QString &input, const QString &workWav);
-QStringList mp3PassArguments(const QString &cleanWav, const QString &mp3);
 
 // The whole job, on a job thread: first pass, engine, MP3 pass, copy into a free
 // name of the output folder. Returns the result path, or an empty string when any

@@ -6,6 +6,7 @@
 //
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
+#include "EffectJob.h"
 #include "FfmpegJob.h"
 #include "JobThreads.h"
 #include "NoiseSuppressionWidget.h"
@@ -135,7 +136,7 @@ int main(int argc, char *argv[])
             commandLine(gUserInfo->ffmpegPath, nsjob::firstPassArguments(paths[i], wav), true);
         script +=
             commandLine(cleaner, {wav, clean, QString::number(nsjob::policyForLevel(3))}, false);
-        script += commandLine(gUserInfo->ffmpegPath, nsjob::mp3PassArguments(clean, mp3), true);
+        script += commandLine(gUserInfo->ffmpegPath, effectjob::mp3PassArguments(clean, mp3), true);
         script +=
             QStringLiteral("cp -n %1 %2\nrm -f %3 %4 %1\n")
                 .arg(quoted(mp3), quoted(QStringLiteral("%1/take%2.mp3").arg(shellOut).arg(i)),
