@@ -19,12 +19,11 @@ void applyLook(QWidget *container, QLabel *icon, bool highlighted, const QString
                                         : QStringLiteral(":/Res/merge/ico_video.png")));
 }
 
-void showElided(QLabel *label, const QString &text, int mode, int margin)
+void showElided(QLabel *label, const QString &text, int mode, int width, int margin)
 {
     QFont font(QStringLiteral("微软雅黑"));
     font.setPixelSize(14);
     const QFontMetrics metrics(font);
-    const int width = label->width();
     label->setText(metrics.horizontalAdvance(text) >= width
                        ? metrics.elidedText(text, Qt::TextElideMode(mode), width - margin)
                        : text);

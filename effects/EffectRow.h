@@ -13,9 +13,9 @@ namespace effectrow {
 void applyLook(QWidget *container, QLabel *icon, bool highlighted,
                const QString &extra = QString());
 
-// `text` in the label, elided (`mode`) to the label's width minus `margin` when it
-// is at least as wide as the label in 14 px "微软雅黑".
-void showElided(QLabel *label, const QString &text, int mode, int margin);
+// `text` in the label, elided (`mode`) to `width` minus `margin` when it is at
+// least `width` wide in 14 px "微软雅黑".
+void showElided(QLabel *label, const QString &text, int mode, int width, int margin);
 
 // A length in milliseconds as "HH:mm:ss.zzz".
 QString durationText(int ms);

@@ -48,7 +48,8 @@ NSItem::~NSItem()
 void NSItem::setMedia(const MediaProfile &media)
 {
     media_ = media;
-    effectrow::showElided(ui->labelFileName, media.fileName, Qt::ElideMiddle, 15);
+    effectrow::showElided(ui->labelFileName, media.fileName, Qt::ElideMiddle,
+                          ui->labelFileName->width(), 15);
     ui->labelFileSize->setText(media.sizeText);
     ui->labelFileTime->setText(effectrow::durationText(media.durationMs));
 }

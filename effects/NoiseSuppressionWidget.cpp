@@ -1,6 +1,6 @@
 #include "NoiseSuppressionWidget.h"
 
-#include "ConfirmDialog.h"
+#include "EffectPage.h"
 #include "FileAdder.h"
 #include "LoadingDialog.h"
 #include "NSItem.h"
@@ -9,8 +9,6 @@
 
 #include <QDebug>
 #include <QListWidgetItem>
-#include <QPointer>
-#include <QScrollBar>
 
 namespace {
 
@@ -110,19 +108,11 @@ void NoiseSuppression::asyn_add_start_impl()
 void NoiseSuppression::asyn_add_item_impl(MediaProfile media)
 {
     ui->stackedWidget->setCurrentIndex(1);
-    auto *item = new QListWidgetItem;
-    // Narrower than the list by the scroll bar, which comes with the later rows.
-    const int width =
-        ui->atempoList->width() - ui->atempoList->verticalScrollBar()->sizeHint().width();
-    item->setSizeHint(QSize(width, kRowHeight));
-    auto *row = new NSItem(nullptr);
-    row->setFixedSize(item->sizeHint());
+    auto *row = effectpage::appendRow<NSItem>(ui->atempoList, kRowHeight);
     row->setMedia(media);
     connect(row, &NSItem::succ, this, &NoiseSuppression::item_succ);
     connect(row, &NSItem::fail, this, &NoiseSuppression::item_fail);
     connect(row, &NSItem::remove, this, &NoiseSuppression::item_remove);
-    ui->atempoList->addItem(item);
-    ui->atempoList->setItemWidget(item, row);
     if (!ui->atempoList->currentItem())
         ui->atempoList->setCurrentRow(0);
     ui->startStaticButton->setEnabled(true);
@@ -152,7 +142,7 @@ void NoiseSuppression::on_openFolderButton_clicked()
 
 NSItem *NoiseSuppression::rowAt(int index) const
 {
-    return qobject_cast<NSItem *>(ui->atempoList->itemWidget(ui->atempoList->item(index)));
+    return effectpage::rowAt<NSItem>(ui->atempoList, index);
 }
 
 // Looked up in the list as it is now, so rows added or reset during a batch run in it.
@@ -196,15 +186,7 @@ void NoiseSuppression::item_fail()
 
 void NoiseSuppression::removeRow(NSItem *row)
 {
-    for (int i = 0; i < ui->atempoList->count(); ++i) {
-        if (rowAt(i) != row)
-            continue;
-        disconnect(row, nullptr, this, nullptr);
-        QListWidgetItem *item = ui->atempoList->takeItem(i);
-        delete row;
-        delete item;
-        break;
-    }
+    effectpage::destroyRow(ui->atempoList, row, this);
     if (ui->atempoList->count() == 0) {
         ui->stackedWidget->setCurrentIndex(0);
         ui->startStaticButton->setEnabled(false);
@@ -220,29 +202,20 @@ void NoiseSuppression::item_remove()
 void NoiseSuppression::on_atempoList_currentItemChanged(QListWidgetItem *current,
                                                         QListWidgetItem *previous)
 {
-    if (auto *row = qobject_cast<NSItem *>(ui->atempoList->itemWidget(previous)))
-        row->setSelected(false);
-    if (auto *row = qobject_cast<NSItem *>(ui->atempoList->itemWidget(current)))
-        row->setSelected(true);
+    effectpage::moveSelection<NSItem>(ui->atempoList, current, previous);
 }
 
 void NoiseSuppression::on_clearButton_clicked()
 {
     if (ui->atempoList->count() == 0)
         return;
-    QPointer<NoiseSuppression> self(this);
-    emit show_shadow();
-    auto *dialog = new ConfirmDialog(this);
-    const int answer = dialog->exec();
-    if (!self)
+    bool gone = false;
+    if (!effectpage::confirmClear(
+            this, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }, &gone))
         return;
-    if (answer == QDialog::Accepted) {
-        for (int i = ui->atempoList->count() - 1; i >= 0; --i)
-            if (NSItem *row = rowAt(i); row && !row->isRunning())
-                removeRow(row);
-        if (ui->atempoList->count() == 0)
-            ui->footerstackedWidget->setCurrentIndex(0);
-    }
-    delete dialog;
-    emit hide_shadow();
+    for (int i = ui->atempoList->count() - 1; i >= 0; --i)
+        if (NSItem *row = rowAt(i); row && !row->isRunning())
+            removeRow(row);
+    if (ui->atempoList->count() == 0)
+        ui->footerstackedWidget->setCurrentIndex(0);
 }

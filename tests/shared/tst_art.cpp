@@ -170,6 +170,21 @@ private slots:
         row(":/Atempo/Res/AtempoWidget/line01.png", 180, 16);
         row(":/Atempo/Res/AtempoWidget/disable.png", 16, 16);
         row(":/Atempo/Res/AtempoWidget/blue.png", 16, 16);
+        // Background-music page and row.
+        for (const char *s : {"01", "02", "03"})
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_tjbjy_%1.png").arg(s)), 534, 410);
+        for (const char *s : {"1", "2", "3"}) {
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_qbjz_%1.png").arg(s)), 157, 45);
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_jz_%1.png").arg(s)), 102, 34);
+            row(qPrintable(QString(":/1.3/Res/1.3/icon_shanchu_%1.png").arg(s)), 16, 16);
+        }
+        row(":/1.3/Res/1.3/btn_jzz.png", 102, 34);
+        row(":/Res/1.3/add_disable.png", 157, 45);
+        row(":/1.3/Res/1.3/addbgm.gif", 157, 45);
+        for (const char *s : {"1", "2"}) {
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_kaiguan_%1.png").arg(s)), 30, 18);
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_kaiguan_b_%1.png").arg(s)), 42, 25);
+        }
     }
     void sizesOfTheWidgets()
     {
@@ -191,6 +206,7 @@ private slots:
         QTest::newRow("clip") << ":/Res/footer/clip.gif" << -1;
         QTest::newRow("audio") << ":/Res/clip/audio.gif" << -1;
         QTest::newRow("noise suppression") << ":/ns/Res/ns/ns.gif" << -1;
+        QTest::newRow("background music") << ":/1.3/Res/1.3/addbgm.gif" << -1;
     }
     void gifLoops()
     {

@@ -55,6 +55,21 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// A script standing in for ffmpeg: it notes each call in `log`, fails any run that
+// writes an .mp3 file (after leaving a partial one) and passes the rest on.
+inline void fakeFfmpeg(const QString &path, const QString &log)
+{
+    writeBytes(path,
+               QStringLiteral("#!/bin/sh\n"
+                              "echo \"$*\" >> '%1'\n"
+                              "for a in \"$@\"; do case \"$a\" in *.mp3) printf partial > \"$a\"; "
+                              "exit 1;; esac; done\n"
+                              "exec /usr/bin/ffmpeg \"$@\"\n")
+                   .arg(log)
+                   .toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // White noise with a 1 kHz tone in the first half second of every two.
 inline bool noiseWithBursts(const QString &path, int seconds)
 {
@@ -68,13 +83,16 @@ inline bool noiseWithBursts(const QString &path, int seconds)
          "[1]volume='if(lt(mod(t,2),0.5),0.6,0)':eval=frame[t];[0][t]amix=inputs=2", "-ac", "2"});
 }
 
-// mean_volume in dB of `seconds` of `path` from `from` (volumedetect).
-inline double meanVolume(const QString &path, double from, double seconds)
+// mean_volume in dB of `seconds` of `path` from `from` (volumedetect), after
+// `filters` when given.
+inline double meanVolume(const QString &path, double from, double seconds,
+                         const QString &filters = QString())
 {
     QProcess p;
     p.start("/usr/bin/ffmpeg",
             {"-hide_banner", "-ss", QString::number(from), "-t", QString::number(seconds), "-i",
-             path, "-af", "volumedetect", "-f", "null", "-"});
+             path, "-af", filters.isEmpty() ? "volumedetect" : filters + ",volumedetect", "-f",
+             "null", "-"});
     p.waitForFinished(60000);
     const QString log = QString::fromUtf8(p.readAllStandardError());
     const auto m = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(log);
