@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMetaObject>
 
 #include <atomic>
@@ -107,8 +108,20 @@ QStringList chooseFiles(QWidget *page, AddRules rules)
     const QString title = rules == AddRules::Extract
                               ? QCoreApplication::translate("adding", "请选择视频文件")
                               : QCoreApplication::translate("adding", "请选择音频文件");
-    QFileDialog dialog(page, title, QStringLiteral("."), dialogFilter(rules));
+    QFileDialog dialog(page, title, QStringLiteral("."));
+    // The filter text ends each pattern with ";", which the dialogs (Qt's and the
+    // desktop's alike) take as part of the pattern, so nothing would be listed. Ours
+    // keeps the text on show and lists by the patterns themselves.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(dialogFilter(rules));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (auto *model = dialog.findChild<QFileSystemModel *>()) {
+        const QStringList patterns = folderNameFilters(rules); // matched in any case
+        model->setNameFilters(patterns);
+        // Choosing the filter again in the combo would bring the broken patterns back.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, model,
+                         [model, patterns] { model->setNameFilters(patterns); });
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

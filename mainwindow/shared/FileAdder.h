@@ -29,7 +29,7 @@ const QStringList &videoExtensions();
 
 // The add-file dialog's name filter of a page.
 QString dialogFilter(AddRules rules);
-// "*.ext" patterns for listing a folder.
+// "*.ext" patterns for listing a folder; the add-file dialog lists by them too.
 QStringList folderNameFilters(AddRules rules);
 // Entries of `folder` matching the page's patterns, by descending name, not recursive.
 QStringList listFolder(const QString &folder, AddRules rules);
