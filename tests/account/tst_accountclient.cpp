@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
@@ -57,6 +58,44 @@ quint16 closedPort()
     const quint16 port = s.serverPort();
     s.close();
     return port;
+}
+
+// Every log line of the process while it lives, from any thread.
+class LogCapture
+{
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static QStringList lines()
+    {
+        QMutexLocker locker(&mutex);
+        return captured;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        {
+            QMutexLocker locker(&mutex);
+            captured << text;
+        }
+        if (previous)
+            previous(type, context, text);
+    }
+    static inline QtMessageHandler previous = nullptr;
+    static inline QMutex mutex;
+    static inline QStringList captured;
+};
+
+// The text values of `object` under keys that name a token, at any depth.
+void tokensIn(const QJsonObject &object, QStringList &out)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isObject())
+            tokensIn(it.value().toObject(), out);
+        else if (it.key().contains("token", Qt::CaseInsensitive) && it.value().isString())
+            out << it.value().toString();
+    }
 }
 
 } // namespace
@@ -252,6 +291,7 @@ private slots:
         auto v = [&](const char *k) { return values.value(k).toString().toUtf8(); };
 
         ReplySink sink;
+        LogCapture log;
         auto client = acctest::makeClient(&sink);
         int rc = -1;
         switch (Kind(kind)) {
@@ -312,6 +352,21 @@ private slots:
         QVERIFY(r.callbackThread != std::thread::id());
         QVERIFY(r.callbackThread != mainThread);
         QVERIFY(r.slotThread == mainThread);
+
+        // Nothing secret reaches the log: no key, code, password or token, and
+        // neither the request's body nor the reply.
+        const QString logged = LogCapture::lines().join('\n');
+        QVERIFY2(logged.contains("worker succ"), qPrintable(logged));
+        QStringList secrets{QString::fromLatin1(kKey), QString::fromUtf8(got.reply),
+                            QString::fromUtf8(got.value("datasign"))};
+        for (const char *key : {"password", "smscode", "imgcode", "usertoken"})
+            secrets << values.value(key).toString();
+        if (!got.body.isEmpty())
+            secrets << QString::fromUtf8(got.body);
+        tokensIn(json(r.text), secrets);
+        // (Values of a few characters cannot be told from line numbers and ids.)
+        for (const QString &secret : secrets)
+            QVERIFY2(secret.size() < 4 || !logged.contains(secret), qPrintable(secret));
 
         if (kind == UtcTime) {
             QCOMPARE(got.method, QByteArray("GET"));
@@ -535,6 +590,10 @@ private slots:
         QTest::newRow("connection dropped") << "drop" << QString();
         QTest::newRow("HTTP error status") << "status"
                                            << "{\"code\":500,\"message\":\"busy\"}";
+        // Past 4 MB the transfer ends with curl's write error.
+        QTest::newRow("reply over 4 MB") << "big"
+                                         << "{\"code\":23curl_easy_perform error }";
+        QTest::newRow("reply just under 4 MB") << "under" << QString();
     }
     void transportErrors()
     {
@@ -546,6 +605,10 @@ private slots:
                                    kKey);
         else if (failure == "drop")
             s.drop = true;
+        else if (failure == "big")
+            s.body = "{\"code\":0,\"x\":\"" + QByteArray(4 * 1024 * 1024, 'x') + "\"}";
+        else if (failure == "under")
+            s.body = "{\"code\":0,\"x\":\"" + QByteArray(4 * 1024 * 1024 - 64, 'x') + "\"}";
         else {
             s.status = 500;
             s.body = expected.toUtf8();
@@ -559,7 +622,9 @@ private slots:
         QCOMPARE(r.objectId, 107);
         QCOMPARE(r.type, 32);
         QVERIFY(t.elapsed() < 5000);
-        if (expected.isEmpty())
+        if (failure == "under")
+            QCOMPARE(r.text.toUtf8(), s.body);
+        else if (expected.isEmpty())
             QVERIFY2(isErrorReply(r.text), qPrintable(r.text));
         else
             QCOMPARE(r.text, expected);
