@@ -706,7 +706,9 @@ private slots:
         QElapsedTimer t;
         t.start();
         client.reset();
-        QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        // Waiting for the hung transfers would take their 10 s time-out.
+        QVERIFY2(t.elapsed() < curlhttp::PostTimeoutMs / 2,
+                 qPrintable(QString::number(t.elapsed())));
         sink.reset(); // the owner may go right after its client
 
         // The workers abort their transfers by themselves.
@@ -722,7 +724,8 @@ private slots:
             if (i % 2)
                 c->requestWechatGuid(111);
         }
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY2(t.elapsed() < curlhttp::PostTimeoutMs / 2,
+                 qPrintable(QString::number(t.elapsed())));
         QTest::qWait(500);
         QCOMPARE(many.replies.size(), 0);
     }

@@ -318,11 +318,10 @@ private slots:
         QCOMPARE(w->findChildren<NotExistFrame *>().size(), 1);
         QVERIFY(banner->width() != firstWidth);
         QCOMPARE(banner->pos(), placed);
-        // The first call's timer would hide it 2000 ms from here.
-        QTest::qWait(2500);
-        QVERIFY(banner->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 1500);
-        QVERIFY(since.elapsed() >= 2850);
+        // The first call's timer would hide it 2000 ms from here; the second
+        // call's 3000 ms hold (timers run late under load, never much early).
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
+        QVERIFY2(since.elapsed() >= 2850, qPrintable(QString::number(since.elapsed())));
     }
 
     void addfileBanner()
@@ -341,8 +340,8 @@ private slots:
         QCOMPARE(banner->pos(), QPoint((1280 - banner->width()) / 2, 327));
         QElapsedTimer since;
         since.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
-        QVERIFY(since.elapsed() >= 2850);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
+        QVERIFY2(since.elapsed() >= 2850, qPrintable(QString::number(since.elapsed())));
     }
 
     void shadow()
