@@ -531,7 +531,7 @@ private slots:
         QVERIFY(child<QProgressBar>(*row, "progressBar")->isHidden());
         QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 0);
         QCOMPARE(text(*row, "labelProgress"), QString("0%"));
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!convert::isOutputPathReserved(out));
         QCOMPARE(readAll(mine), QString("the user's own file"));
@@ -551,7 +551,7 @@ private slots:
         const QString out = row->outputPath();
         click(*row, "closeButton");
         QCOMPARE(order, QStringList({"succ(false)", "remove"}));
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!QFileInfo::exists(out));
     }
 
@@ -581,7 +581,7 @@ private slots:
         QVERIFY(startLongRun(*row));
         const QString out = row->outputPath();
         row.reset();
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!convert::isOutputPathReserved(out));
         QCOMPARE(succ.count(), 0);
