@@ -115,6 +115,8 @@ QStringList chooseFiles(QWidget *page, AddRules rules)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(dialogFilter(rules));
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    // Qt's default size cuts the sizes, dates and places short.
+    dialog.resize(760, 480);
     if (auto *model = dialog.findChild<QFileSystemModel *>()) {
         const QStringList patterns = folderNameFilters(rules); // matched in any case
         model->setNameFilters(patterns);
