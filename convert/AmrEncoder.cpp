@@ -1,9 +1,12 @@
 #include "AmrEncoder.h"
 
+#include "ChildProcess.h"
+#include "JobThreads.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QProcess>
 
 #include <opencore-amrnb/interf_enc.h>
 
@@ -75,21 +78,63 @@ bool encodeFile(const QString &pcmPath, const QString &amrPath, int mode,
 bool ffmpegHasEncoder(const QString &ffmpeg)
 {
     static QMutex lock;
-    static QHash<QString, bool> known;
+    static QHash<QString, std::shared_ptr<std::atomic_int>> answers; // -1 asking, 0 no, 1 yes
     QMutexLocker locker(&lock);
-    const auto found = known.constFind(ffmpeg);
-    if (found != known.constEnd())
-        return *found;
-    QProcess probe;
-    probe.start(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
-                QIODevice::ReadOnly);
-    bool has = false;
-    if (probe.waitForFinished(5000))
-        has = probe.readAllStandardOutput().contains(" libopencore_amrnb ");
-    else
-        probe.kill(), probe.waitForFinished(1000);
-    known.insert(ffmpeg, has);
-    return has;
+    auto &answer = answers[ffmpeg];
+    if (answer)
+        return answer->load() == 1;
+    answer = std::make_shared<std::atomic_int>(-1);
+    jobthreads::start([ffmpeg, answer](const std::atomic_bool &stop) {
+        ChildProcess probe;
+        probe.start(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
+                    QIODevice::ReadOnly);
+        QByteArray listing;
+        while (!stop.load() && !probe.waitForEnd(100))
+            listing += probe.process()->readAllStandardOutput();
+        listing += probe.process()->readAllStandardOutput();
+        answer->store(probe.succeeded() && listing.contains(" libopencore_amrnb ") ? 1 : 0);
+    });
+    return false;
+}
+
+QStringList decodeArguments(const QString &inputPath, const QString &pcmPath)
+{
+    return {QStringLiteral("-i"),
+            QFileInfo(inputPath).absoluteFilePath(),
+            QStringLiteral("-ac"),
+            QStringLiteral("1"),
+            QStringLiteral("-ar"),
+            QStringLiteral("8000"),
+            QStringLiteral("-f"),
+            QStringLiteral("s16le"),
+            pcmPath};
+}
+
+EncodeTask::EncodeTask(const QString &pcmPath, const QString &amrPath, int mode, QObject *context,
+                       std::function<void(bool ok)> done)
+    : stop(std::make_shared<std::atomic_bool>(false))
+{
+    // The context owns the task, so it outlives the thread (the destructor joins);
+    // a report still queued when the context goes is dropped by Qt.
+    thread = std::thread([pcmPath, amrPath, mode, context, done, flag = stop] {
+        const bool ok = encodeFile(pcmPath, amrPath, mode, flag.get());
+        if (flag->load())
+            return;
+        QMetaObject::invokeMethod(
+            context,
+            [done, ok, flag] {
+                if (!flag->load())
+                    done(ok);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+EncodeTask::~EncodeTask()
+{
+    stop->store(true);
+    if (thread.joinable())
+        thread.join();
 }
 
 } // namespace amr
