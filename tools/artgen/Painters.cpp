@@ -562,6 +562,24 @@ void paintDot(QPainter &p, Job &j)
     }
 }
 
+// A small hint bubble: a light body with a pointer on its top edge at `at`.
+void paintTip(QPainter &p, Job &j)
+{
+    const qreal nh = j.num("notch", 7);
+    const qreal at = j.num("at", j.w() / 2.0);
+    QPainterPath shape = rounded(QRectF(0.5, nh + 0.5, j.w() - 1, j.h() - nh - 1), 4);
+    QPainterPath tip;
+    tip.moveTo(at - nh, nh + 1);
+    tip.lineTo(at, 0.5);
+    tip.lineTo(at + nh, nh + 1);
+    tip.closeSubpath();
+    shape = shape.united(tip).simplified();
+    p.fillPath(shape, j.colour("fill", QColor("#F4F6FB")));
+    p.setPen(QPen(j.colour("border", QColor("#C9CEDD")), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
 using PaintFn = void (*)(QPainter &, Job &);
 
 const QMap<QString, PaintFn> &painters()
@@ -585,6 +603,7 @@ const QMap<QString, PaintFn> &painters()
         {"handle", paintHandle},
         {"rect", paintRect},
         {"dot", paintDot},
+        {"tip", paintTip},
     };
     return m;
 }
