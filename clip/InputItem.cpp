@@ -33,7 +33,8 @@ bool InputItem::fileExists() const
 void InputItem::showLook(bool highlighted)
 {
     ui->widget->setStyleSheet(
-        QStringLiteral("#widget { background-color: %1; border-bottom: 1px solid #30384A; }")
+        QStringLiteral("#widget { background-color: %1; border-bottom: 1px solid #30384A; }\n"
+                       "#widget QWidget { background: transparent; }")
             .arg(QLatin1String(highlighted ? "#363F54" : "#2B3245")));
     ui->deleteButton->setVisible(highlighted);
 }

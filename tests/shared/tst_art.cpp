@@ -162,6 +162,7 @@ private slots:
         for (const char *p :
              {":/Res/clip/13.png", ":/Res/clip/ico_successful.png", ":/Res/clip/ico_fai.png"})
             row(p, 13, 13);
+        row(":/Res/clip/ico_gou.png", 12, 12);
         row(":/Res/clip/pic_xfbg02.png", 128, 27);
         row(":/Res/clip/pic_xfbg.png", 128, 27);
     }
