@@ -339,6 +339,11 @@ const QMap<QString, Fn> &table()
              g.line(12, 6.5, 12, 13.5);
              g.dot(12, 17.3, g.w * 0.65);
          }},
+        {"info",
+         [](G &g) {
+             g.dot(12, 6.7, g.w * 0.65);
+             g.line(12, 10.5, 12, 17.5);
+         }},
     };
     return t;
 }
