@@ -145,6 +145,75 @@ void ReplySink::onWebInterfaceCallback(int type, int objectId, QString reply)
     replies.append(r);
 }
 
+bool MemorySecretStore::read(QByteArray *token)
+{
+    token->clear();
+    if (!state_->reachable)
+        return false;
+    *token = state_->token;
+    return true;
+}
+
+bool MemorySecretStore::write(const QByteArray &token)
+{
+    if (!state_->reachable)
+        return false;
+    ++state_->writes;
+    state_->token = token;
+    return true;
+}
+
+namespace {
+
+std::mutex gLogMutex;
+QStringList gLogLines;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        gLogLines << msg;
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, msg);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    clear();
+    gPreviousHandler = qInstallMessageHandler(&captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(gPreviousHandler);
+}
+
+QStringList LogCapture::lines()
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    return gLogLines;
+}
+
+bool LogCapture::contains(const QString &text)
+{
+    const QStringList all = lines();
+    for (const QString &l : all) {
+        if (l.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLogLines.clear();
+}
+
 std::unique_ptr<WebInterfaceClient> makeClient(ReplySink *sink, int hostMode, bool withCallback)
 {
     auto client = std::make_unique<WebInterfaceClient>(sink, kDeviceId, kSoftName, "2.6.0.0",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SecretStore.h"
 #include "WebInterfaceClient.h"
 
 #include <QObject>
@@ -70,6 +71,37 @@ private:
     };
     std::mutex mutex_;
     QList<Call> calls_;
+};
+
+// A secret store in memory; the test keeps the state to look into it.
+struct MemoryStoreState
+{
+    bool reachable = true;
+    QByteArray token;
+    int writes = 0;
+};
+class MemorySecretStore : public SecretStore
+{
+public:
+    explicit MemorySecretStore(std::shared_ptr<MemoryStoreState> state) : state_(std::move(state))
+    {}
+    bool read(QByteArray *token) override;
+    bool write(const QByteArray &token) override;
+
+private:
+    std::shared_ptr<MemoryStoreState> state_;
+};
+
+// Collects the program's log lines while it lives (create it in initTestCase,
+// after Qt Test installed its own handler).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    static QStringList lines();
+    static bool contains(const QString &text);
+    static void clear();
 };
 
 extern const QByteArray kDeviceId;
