@@ -2,6 +2,7 @@
 
 #include "AccountLog.h"
 #include "JNSensorsHandler.h"
+#include "RoundAvatar.h"
 #include "ServiceSettings.h"
 #include "UserManager.h"
 #include "WebInterfaceClient.h"
@@ -10,7 +11,6 @@
 #include "ui_LoginDialog.h"
 #include "ui_NewUserInfoFrame.h"
 
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -18,7 +18,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPainter>
 #include <QResource>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -366,18 +365,7 @@ void ManagerPrivate::onHeadimgDownloaded(QImage picture, quint64 generation, boo
 
 void ManagerPrivate::updateHeadimgImpl(QPixmap picture)
 {
-    QBitmap mask(100, 100);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.fillRect(0, 0, 100, 100, Qt::white);
-        painter.setBrush(QBrush(Qt::black, Qt::SolidPattern));
-        painter.drawRoundedRect(0, 0, 100, 100, 99, 99, Qt::AbsoluteSize);
-    }
-    QPixmap round = picture.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    round.setMask(mask);
-
+    const QPixmap round = roundAvatar(picture);
     const QString path = UserManager::headImagePath(true);
     const bool saved = round.save(path);
     if (saved)

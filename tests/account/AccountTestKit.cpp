@@ -3,9 +3,11 @@
 #include "Paths.h"
 #include "ServiceSettings.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -143,6 +145,17 @@ void ReplySink::onWebInterfaceCallback(int type, int objectId, QString reply)
         }
     }
     replies.append(r);
+}
+
+QByteArray pngBytes(int width, int height, const QColor &colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 bool MemorySecretStore::read(QByteArray *token)

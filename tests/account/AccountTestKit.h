@@ -3,6 +3,7 @@
 #include "SecretStore.h"
 #include "WebInterfaceClient.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -103,6 +104,9 @@ public:
     static bool contains(const QString &text);
     static void clear();
 };
+
+// A PNG of one colour, as the service would serve an avatar.
+QByteArray pngBytes(int width, int height, const QColor &colour);
 
 extern const QByteArray kDeviceId;
 extern const QByteArray kSoftName;

@@ -45,17 +45,6 @@ void reserved() {}
 const SdkCallbacks kCallbacks = {&recordStatus, &before, &after, &reserved};
 const QByteArray kAccount = "13800000000";
 
-QByteArray png(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -131,7 +120,7 @@ private slots:
         gBefore = gAfter = 0;
         QFile::remove(UserManager::configFile());
         QFile::remove(headPng());
-        service->files["/avatar.png"] = png(200, 120);
+        service->files["/avatar.png"] = pngBytes(200, 120, Qt::red);
         service->files["/text"] = "no picture here";
     }
 
@@ -263,7 +252,7 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(bool, keepsFile);
         QFETCH(QString, logged);
-        service->files["/slow.png"] = png(10, 10);
+        service->files["/slow.png"] = pngBytes(10, 10, Qt::red);
         service->script("/slow.png", {6000, false, false, 200, QByteArray()});
         QFile old(headPng());
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -305,7 +294,7 @@ private slots:
     // An avatar still on its way when the program ends is abandoned at once.
     void shutdownAbortsDownload()
     {
-        service->files["/slow.png"] = png(10, 10);
+        service->files["/slow.png"] = pngBytes(10, 10, Qt::red);
         service->script("/slow.png", {6000, false, false, 200, QByteArray()});
         validSignIn(avatarUrl("/slow.png"));
         QVERIFY(start());

@@ -19,21 +19,6 @@
 
 using namespace acctest;
 
-namespace {
-
-QByteArray bluePng()
-{
-    QImage image(200, 120, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
-
 // The main window with the real account side behind its header.
 class TestAccountWindow : public QObject
 {
@@ -64,7 +49,7 @@ private slots:
         QVERIFY2(pki.make(&error), qPrintable(error));
         QVERIFY(service.start(pki.serverCert, pki.serverKey));
         writeSettings(service.host(), pki.caFile, service.signKey);
-        service.files["/head.png"] = bluePng();
+        service.files["/head.png"] = pngBytes(200, 120, Qt::blue);
         service.addUser("13800000000", "pw", u8"小明");
         store->token = service.signIn("13800000000", "https://" + service.host() + "/head.png");
         UserManager::Instance()->setSecretStore(std::make_unique<MemorySecretStore>(store));
