@@ -43,7 +43,7 @@ run() {
   log=$(cat "$work/log" 2>/dev/null)
 }
 
-test_only="pulseaudio xvfb xauth xdotool openssl"
+test_only="pulseaudio xvfb xauth xdotool openssl gnome-keyring"
 
 # The run set names no part of the test rig; the test set adds it.
 run 0 0 "mpv $test_only"
