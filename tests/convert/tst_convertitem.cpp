@@ -312,6 +312,7 @@ private slots:
         QFETCH(int, bitsPerSecond);
 
         auto row = makeRow(input, format);
+        row->setMp3Mode("cbr"); // the bit rate is then exact
         row->setCodec(codec);
         row->setBitrate(bitrate);
         row->setChannels(channels);
@@ -628,6 +629,7 @@ private slots:
     {
         QVERIFY(QDir().mkpath(outFolder));
         auto row = makeRow(input, "MP3");
+        row->setMp3Mode("cbr"); // each file's exact rate tells the runs apart
         QStringList outputs;
         for (int i = 0; i < 3; ++i) {
             QSignalSpy succ(row.get(), &ConvertItem::succ);
