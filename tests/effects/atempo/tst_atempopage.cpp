@@ -3,6 +3,7 @@
 
 #include "AtempoItem.h"
 #include "AtempoWidget.h"
+#include "FileAdder.h"
 #include "MediaProbe.h"
 #include "Paths.h"
 #include "TestMedia.h"
@@ -336,6 +337,10 @@ private slots:
         QCOMPARE(notExist.count(), 1);
         QCOMPARE(notExist.first().first().toString(), QStringLiteral("当前格式不支持。 "));
         QCOMPARE(list(page.get())->count(), 2);
+
+        // A choice of protected files only is skipped without the notice.
+        emit page->adder->asyn_add_finished(false, true);
+        QCOMPARE(notExist.count(), 1);
     }
 
     // The pictures the pages and rows name, at the sizes their widgets have.
