@@ -1,5 +1,5 @@
 // The speed page's and the volume page's batches against a plain shell loop over
-// the same ffmpeg command lines.
+// the same ffmpeg command lines (the mean of one loop before and one after each batch).
 //
 //   bench_atempopage [files] [seconds-of-audio]     (defaults 20 30)
 //
@@ -60,11 +60,46 @@ struct Timing
     qint64 shellMs = -1;
 };
 
-// One page: add the folder, set the bulk entry, run the batch; then the same
-// command lines from a shell loop into another folder.
+// The rows' command lines, each with the options the runner adds, one after
+// another from a shell loop writing into `folder`.
+qint64 runShellLoop(const QList<AtempoItem *> &rows, const QString &folder, const QString &work)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QString script = QStringLiteral("set -e\n");
+    int n = 0;
+    for (AtempoItem *row : rows) {
+        QStringList args = row->ffmpegArguments(QStringLiteral("%1/%2.mp3").arg(folder).arg(n++));
+        args << "-hide_banner"
+             << "-y"
+             << "-progress" << FfmpegJob::newProgressFile();
+        QStringList quoted{shellQuoted(gUserInfo->ffmpegPath)};
+        for (const QString &a : args)
+            quoted << shellQuoted(a);
+        script += quoted.join(QLatin1Char(' ')) + QStringLiteral(" </dev/null >/dev/null 2>&1\n");
+    }
+    const QString scriptPath = work + "/loop.sh";
+    QFile f(scriptPath);
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    f.write(script.toUtf8());
+    f.close();
+    QElapsedTimer timer;
+    timer.start();
+    if (QProcess::execute("/bin/bash", {scriptPath}) != 0) {
+        std::fprintf(stderr, "shell loop failed\n");
+        return -1;
+    }
+    return timer.elapsed();
+}
+
+// One page: add the folder and set the bulk entry; then the shell loop, the
+// page's batch and the shell loop again, so that a change of the machine's load
+// during the run weighs on both sides alike.
 Timing runPage(QWidget *page, const QString &inputs, int files, int bulkIndex, const QString &work)
 {
     Timing t;
+    QDir().mkpath(work);
     gUserInfo->setOutputFolder(work + "/page-out");
     auto *list = page->findChild<QListWidget *>("atempoList");
     auto *start = page->findChild<QPushButton *>("startStaticButton");
@@ -79,12 +114,14 @@ Timing runPage(QWidget *page, const QString &inputs, int files, int bulkIndex, c
     combo->setCurrentIndex(bulkIndex);
     emit combo->activated(bulkIndex);
     QTest::qWait(100);
+    const QList<AtempoItem *> rows = rowsOf(list);
 
+    const qint64 before = runShellLoop(rows, work + "/shell-out", work);
     QElapsedTimer timer;
     timer.start();
     start->click();
     const auto allDone = [&] {
-        for (AtempoItem *row : rowsOf(list))
+        for (AtempoItem *row : rows)
             if (row->state() != 2)
                 return false;
         return true;
@@ -94,32 +131,9 @@ Timing runPage(QWidget *page, const QString &inputs, int files, int bulkIndex, c
         return t;
     }
     t.pageMs = timer.elapsed();
-
-    QDir().mkpath(work + "/shell-out");
-    QString script = QStringLiteral("set -e\n");
-    for (AtempoItem *row : rowsOf(list)) {
-        QStringList args =
-            row->ffmpegArguments(work + "/shell-out/" + QFileInfo(row->outputPath()).fileName());
-        args << "-hide_banner"
-             << "-y"
-             << "-progress" << FfmpegJob::newProgressFile();
-        QStringList quoted{shellQuoted(gUserInfo->ffmpegPath)};
-        for (const QString &a : args)
-            quoted << shellQuoted(a);
-        script += quoted.join(QLatin1Char(' ')) + QStringLiteral(" </dev/null >/dev/null 2>&1\n");
-    }
-    const QString scriptPath = work + "/loop.sh";
-    QFile f(scriptPath);
-    if (!f.open(QIODevice::WriteOnly))
-        return t;
-    f.write(script.toUtf8());
-    f.close();
-    timer.restart();
-    const int rc = QProcess::execute("/bin/bash", {scriptPath});
-    if (rc == 0)
-        t.shellMs = timer.elapsed();
-    else
-        std::fprintf(stderr, "shell loop failed\n");
+    const qint64 after = runShellLoop(rows, work + "/shell-out", work);
+    if (before >= 0 && after >= 0)
+        t.shellMs = (before + after) / 2;
     return t;
 }
 
