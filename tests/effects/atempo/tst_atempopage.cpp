@@ -104,7 +104,7 @@ private slots:
         QVERIFY(testmedia::tone(dir.filePath("short.wav"), 4.0));
         QVERIFY(probeAudioFile(dir.filePath("short.wav"), shortSong));
         // Long enough that its job is still running when the list is cleared.
-        QVERIFY(testmedia::tone(dir.filePath("long.wav"), 1200.0));
+        QVERIFY(testmedia::tone(dir.filePath("long.wav"), 600.0));
         QVERIFY(probeAudioFile(dir.filePath("long.wav"), longSong));
     }
 
