@@ -1,7 +1,8 @@
 // Not a test: pictures of the speed and volume pages inside the main window, for
 // looking at them. Run under Xvfb:  shot_atempopage <output folder>
 // Writes <page>-empty.png, -rows.png, -running.png and -done.png for both pages,
-// and screen-<page>-running.png of the whole screen.
+// and screen-<page>-bulk.png (the bulk list open) and screen-<page>-running.png of the
+// whole screen.
 
 #include "AtempoItem.h"
 #include "MainWindow.h"
@@ -90,6 +91,11 @@ int main(int argc, char *argv[])
         rows[3]->findChild<QCheckBox *>("checkBox")->click();
         QTest::qWait(600);
         w.grab().save(out + "/" + name + "-rows.png");
+        auto *combo = page->findChild<QComboBox *>("cboxBulkDeal");
+        combo->showPopup();
+        QTest::qWait(600);
+        QApplication::primaryScreen()->grabWindow(0).save(out + "/screen-" + name + "-bulk.png");
+        combo->hidePopup();
 
         page->findChild<QPushButton *>("startStaticButton")->click();
         waitFor([&] { return rows[4]->state() == 1; }, 60000);
