@@ -593,6 +593,19 @@ void paintTip(QPainter &p, Job &j)
     p.drawPath(shape);
 }
 
+// An on/off switch: a pill track, blue when on, with its knob at that end.
+void paintToggle(QPainter &p, Job &j)
+{
+    const bool on = j.byState("on") == QLatin1String("1");
+    const QRectF track(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.fillPath(rounded(track, track.height() / 2), on ? j.colour("fill", kBlue) : kLine);
+    const qreal d = track.height() - 4;
+    const qreal x = on ? track.right() - 2 - d : track.left() + 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? QColor(Qt::white) : kInk);
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
 using PaintFn = void (*)(QPainter &, Job &);
 
 const QMap<QString, PaintFn> &painters()
@@ -618,6 +631,7 @@ const QMap<QString, PaintFn> &painters()
         {"rect", paintRect},
         {"dot", paintDot},
         {"tip", paintTip},
+        {"toggle", paintToggle},
     };
     return m;
 }
