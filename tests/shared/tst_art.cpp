@@ -150,6 +150,24 @@ private slots:
         for (const char *p : {":/Res/perference/ico-blue.png", ":/Res/perference/ico-grey.png",
                               ":/Res/perference/ico-frame01.png"})
             row(p, 8, 8);
+        // merge rows, cover and edit dialog
+        for (const char *s : {"01", "02", "03"}) {
+            row(qPrintable(QString(":/Res/merge/btn_shang_%1.png").arg(s)), 46, 20);
+            row(qPrintable(QString(":/Res/merge/btn_xia_%1.png").arg(s)), 46, 20);
+            row(qPrintable(QString(":/Res/merge/btn_bj_%1.png").arg(s)), 52, 20);
+            row(qPrintable(QString(":/Res/merge/btn_yc_%1.png").arg(s)), 52, 20);
+            for (const char *b : {"btn_quxiao01", "btn_haode", "btn_ddwjj01"})
+                row(qPrintable(QString(":/Res/merge/%1_%2.png").arg(b, s)), 102, 29);
+        }
+        row(":/Res/merge/ico_lianjie01.png", 20, 10);
+        row(":/Res/merge/ico_lianjie02.png", 20, 10);
+        row(":/Res/merge/ico_video.png", 18, 18);
+        row(":/Res/merge/ico_videos.png", 18, 18);
+        for (int i = 0; i <= 19; ++i)
+            row(qPrintable(QString(":/Res/merge/ico_zhuan_%1.png").arg(i)), 200, 200);
+        row(":/Res/edit/pic_moren_01.png", 591, 145);
+        row(":/Res/combox/btn-drop-01.png", 12, 12);
+        row(":/Res/combox/btn-drop-02.png", 12, 12);
     }
     void sizesOfTheWidgets()
     {
