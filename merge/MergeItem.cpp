@@ -9,21 +9,13 @@
 #include <QDebug>
 #include <QFile>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QTimer>
 #include <QTimerEvent>
 
 namespace {
 
 const int kPollMs = 500;
-
-const char kNormalSheet[] =
-    "#widget { background-color: #2B3245; }\n"
-    "QLabel { color: #838EAB; font-size: 14px; font-family: \"Microsoft YaHei UI\"; "
-    "background: transparent; }";
-const char kHighlightSheet[] =
-    "#widget { background-color: #363F54; }\n"
-    "QLabel { color: #FFCFD0E5; font-size: 14px; font-family: \"Microsoft YaHei UI\"; "
-    "background: transparent; }";
 
 } // namespace
 
@@ -78,7 +70,17 @@ void MergeItem::setIndexLabel(int n)
 
 void MergeItem::setHighlighted(bool on)
 {
-    ui->widget->setStyleSheet(QLatin1String(on ? kHighlightSheet : kNormalSheet));
+    // The form's one sheet selects on this property. Setting a new sheet instead
+    // is lost when it happens before the row is first shown in a styled list.
+    ui->widget->setProperty("highlight", on);
+    QList<QWidget *> styled{ui->widget};
+    for (QLabel *label : ui->widget->findChildren<QLabel *>())
+        styled << label;
+    for (QWidget *w : styled) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
+    ui->widget->update();
     ui->label->setPixmap(QPixmap(on ? QStringLiteral(":/Res/merge/ico_videos.png")
                                     : QStringLiteral(":/Res/merge/ico_video.png")));
 }

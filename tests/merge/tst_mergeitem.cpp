@@ -175,7 +175,7 @@ private slots:
         auto *inner = row.findChild<QWidget *>("widget");
         auto *icon = row.findChild<QLabel *>("label");
         auto highlighted = [&] {
-            const bool dark = inner->styleSheet().contains("#363F54");
+            const bool dark = inner->property("highlight").toBool();
             const bool pic = picture(icon) == resource(":/Res/merge/ico_videos.png");
             if (dark != pic)
                 qWarning() << "background and icon disagree";
@@ -188,7 +188,6 @@ private slots:
         QVERIFY(highlighted());
         QApplication::sendEvent(&row, &leave);
         QVERIFY(!highlighted());
-        QVERIFY(inner->styleSheet().contains("#2B3245"));
         row.setSelected(true);
         QVERIFY(highlighted());
         QApplication::sendEvent(&row, &enter);
@@ -196,6 +195,34 @@ private slots:
         QVERIFY(highlighted()); // a selected row keeps its highlight
         row.setSelected(false);
         QVERIFY(!highlighted());
+    }
+
+    // The colours reach the screen also inside a list that paints every child.
+    void drawnColours()
+    {
+        QWidget list;
+        list.setStyleSheet("background-color: #2B3245;");
+        auto *row = new MergeItem(&list);
+        row->setFixedSize(1114, 49);
+        row->setSelected(true); // before the first show, as the page does
+        list.resize(1114, 49);
+        list.show();
+        auto colourAt = [&](int x, int y) {
+            QApplication::processEvents();
+            return QColor(list.grab().toImage().pixel(x, y)).name();
+        };
+        QCOMPARE(colourAt(700, 25), QString("#363f54"));
+        QCOMPARE(colourAt(700, 5), QString("#363f54"));
+        QCOMPARE(
+            QColor(row->findChild<QLabel *>("timeLabel")->palette().color(QPalette::WindowText))
+                .name(),
+            QString("#cfd0e5"));
+        row->setSelected(false);
+        QCOMPARE(colourAt(700, 25), QString("#2b3245"));
+        QCOMPARE(
+            QColor(row->findChild<QLabel *>("timeLabel")->palette().color(QPalette::WindowText))
+                .name(),
+            QString("#838eab"));
     }
 
     void linkMarks_data()
