@@ -1,6 +1,7 @@
 #include "WebInterfaceClient.h"
 
 #include "AccountLog.h"
+#include "ErrorMessageTable.h"
 #include "RequestSigning.h"
 
 #include <QDateTime>
@@ -215,4 +216,9 @@ int WebInterfaceClient::requestUtcTime(int objectId)
 {
     worker(GetUtcTime, objectId)->getForm(url("/api/v4/getutctime").constData());
     return 0;
+}
+
+std::string WebInterfaceClient::errorText(int type, int code)
+{
+    return ErrorMessageTable::lookup(type, code);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <string>
 
 class QObject;
 
@@ -69,6 +70,9 @@ public:
     // clock makes every later timestamp follow the server.
     static void applyServerTime(qint64 serverTime);
     static qint64 serverTimeOffset();
+
+    // The catalogue's message for a reply code of an interface type (UTF-8; empty when none).
+    static std::string errorText(int type, int code);
 
     // Moves a URL built on the default host to the host of `hostMode`.
     static QByteArray rewriteHost(const QByteArray &url, int hostMode,

@@ -2,6 +2,7 @@
 
 #include "FfmpegJob.h"
 #include "FormatSelectFrame.h"
+#include "OutputNames.h"
 #include "OutsideLinks.h"
 #include "UserInfoManager.h"
 #include "ui_ConvertItem.h"
@@ -226,36 +227,33 @@ void ConvertItem::showOutputName()
     showElided(ui->labelOutput, settings.outputName, ui->labelOutput->width());
 }
 
-QStringList ConvertItem::runArguments(bool *named)
+QStringList ConvertItem::ffmpegArguments()
 {
     const QString path = convert::freeOutputPath(gUserInfo->outputFolder, settings.outputName,
                                                  convert::extensionFor(settings.oformat));
-    // Without a free name ffmpeg gets no output file and fails; the path of
-    // the previous run stays for the open button.
     if (!path.isEmpty())
         settings.outputPath = path;
-    if (named)
-        *named = !path.isEmpty();
     return convert::buildArguments(profile.filePath, settings, path);
-}
-
-QStringList ConvertItem::ffmpegArguments()
-{
-    return runArguments(nullptr);
 }
 
 void ConvertItem::startJob()
 {
     if (!job) {
-        bool named = false;
-        const QStringList args = runArguments(&named);
-        if (named) {
-            runOutput = settings.outputPath;
-            convert::reserveOutputPath(runOutput);
+        // Claimed before ffmpeg's "-y" can meet it, so a file that appears at the
+        // chosen name meanwhile is passed over, never written over.
+        const QString path = outputnames::claimFreeOutputPath(
+            gUserInfo->outputFolder, settings.outputName, convert::extensionFor(settings.oformat));
+        // Without a free name ffmpeg gets no output file and fails; the path of
+        // the previous run stays for the open button.
+        if (!path.isEmpty()) {
+            settings.outputPath = path;
+            runOutput = path;
         }
+        const QStringList args = convert::buildArguments(profile.filePath, settings, path);
         changedWhileRunning = false;
         job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
                                           profile.durationMs);
+        job->setEndHandler(this, [this] { poll(); });
         job->start();
         qDebug().noquote() << "task arg:" << args.join(QLatin1Char(' '));
         pollTimer = startTimer(kPollMs, Qt::CoarseTimer);
@@ -269,9 +267,9 @@ void ConvertItem::endRun(bool discardOutput)
 {
     job.reset();
     if (!runOutput.isEmpty()) {
-        if (discardOutput && QFile::exists(runOutput))
+        if (discardOutput)
             QFile::remove(runOutput);
-        convert::releaseOutputPath(runOutput);
+        outputnames::releaseOutputPath(runOutput);
         runOutput.clear();
     }
 }
@@ -318,8 +316,16 @@ void ConvertItem::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
-    killTimer(pollTimer);
-    pollTimer = 0;
+    poll();
+}
+
+// The 20 ms poll, and at once when the job reports its end.
+void ConvertItem::poll()
+{
+    if (pollTimer) {
+        killTimer(pollTimer);
+        pollTimer = 0;
+    }
     if (!job)
         return;
     if (job->failed()) {

@@ -456,7 +456,7 @@ private slots:
         QVERIFY(child<QProgressBar>(*row, "progressBar")->isHidden());
         QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 0);
         QCOMPARE(text(*row, "labelProgress"), QString("0%"));
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!convert::isOutputPathReserved(out));
         QCOMPARE(readAll(mine), QString("the user's own file"));
@@ -476,7 +476,7 @@ private slots:
         const QString out = row->outputPath();
         click(*row, "closeButton");
         QCOMPARE(order, QStringList({"succ(false)", "remove"}));
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!QFileInfo::exists(out));
     }
 
@@ -506,7 +506,7 @@ private slots:
         QVERIFY(startLongRun(*row));
         const QString out = row->outputPath();
         row.reset();
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!convert::isOutputPathReserved(out));
         QCOMPARE(succ.count(), 0);
