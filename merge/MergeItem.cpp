@@ -150,6 +150,8 @@ void MergeItem::startTranscode()
     qDebug() << args;
     job = new FfmpegJob(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
                         mergejobs::rangeLength(start_, end_));
+    // The end is seen at once, not at the next tick: rows run one after another.
+    job->setEndHandler(this, [this] { poll(); });
     job->start();
     lastPercent = -1;
     pollTimer = startTimer(kPollMs, Qt::CoarseTimer);
@@ -217,7 +219,9 @@ void MergeItem::poll()
         lastPercent = value;
         emit progress(value);
     }
-    if (p == 1.0f) {
+    // A position that reaches the range's length is not the end: ffmpeg may still
+    // be finishing the file.
+    if (p == 1.0f && job->waitForEnd(0)) {
         endJob();
         state_ = Done;
         emit succ();

@@ -1,5 +1,7 @@
 #include "MergeJobs.h"
 
+#include "OutputNames.h"
+
 #include <QFileInfo>
 #include <QTime>
 #include <QtGlobal>
@@ -27,6 +29,17 @@ QString freeIntermediatePath(const QString &base)
         const QString path = base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".MP3");
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
+            return path;
+    }
+    return QString();
+}
+
+QString claimIntermediatePath(const QString &base)
+{
+    for (int i = 1; i <= 999; ++i) {
+        const QString path = base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".MP3");
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink() && outputnames::claimOutputFile(path))
             return path;
     }
     return QString();
@@ -67,6 +80,42 @@ QString indexedName(const QString &fileName, int n)
     const QString stem = dot < 0 ? fileName : fileName.left(dot);
     const QString ext = dot < 0 ? QString() : fileName.mid(dot);
     return stem + QLatin1Char('_') + QString::number(n) + ext;
+}
+
+int transcodeCoverValue(int index, int count, int value)
+{
+    if (count < 1)
+        return 0;
+    return int(float(index) * 50.0f / float(count) + float(value) / (2.0f * float(count)));
+}
+
+int joinCoverValue(float progress)
+{
+    return int(50.0f * progress + 50.0f);
+}
+
+QByteArray concatList(const QStringList &fileNames)
+{
+    QByteArray out;
+    for (const QString &name : fileNames)
+        out += "file " + name.toUtf8() + "\r\n";
+    return out;
+}
+
+QStringList joinArguments(const QString &listPath, const QString &resultPath)
+{
+    return {QStringLiteral("-f"),
+            QStringLiteral("concat"),
+            QStringLiteral("-i"),
+            listPath,
+            QStringLiteral("-c"),
+            QStringLiteral("copy"),
+            resultPath};
+}
+
+QString resultName(const QTime &time)
+{
+    return QStringLiteral("合并文件-") + time.toString(QStringLiteral("HH_mm_ss_zzz"));
 }
 
 QVector<Piece> equalParts(int durationMs, int count)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QVector>
 
 // The merge page's command lines, names and arithmetic, kept apart from the
@@ -21,6 +23,10 @@ QString intermediateBase(const QString &folder, int startMs, int endMs);
 // as taken); empty when all are taken.
 QString freeIntermediatePath(const QString &base);
 
+// freeIntermediatePath, then made exclusively, so a file that appears there
+// meanwhile is passed over rather than written over; empty when none is free.
+QString claimIntermediatePath(const QString &base);
+
 // One range of `input` into a 44.1 kHz stereo 128 kb/s MP3 at `output`.
 QStringList transcodeArguments(const QString &input, int startMs, int endMs, const QString &output);
 
@@ -33,6 +39,20 @@ int percent(float progress);
 
 // "song.mp3" with 2 gives "song_2.mp3"; n below 1 leaves the name as it is.
 QString indexedName(const QString &fileName, int n);
+
+// The cover's bar while row `index` of `count` transcodes at `value` percent:
+// the transcodes fill the first half.
+int transcodeCoverValue(int index, int count, int value);
+// The cover's bar while the join stands at `progress` (0..1): the second half.
+int joinCoverValue(float progress);
+
+// The concat list: one "file <name>\r\n" line per intermediate, in order.
+QByteArray concatList(const QStringList &fileNames);
+// The join of the list's files by stream copy. The list holds only bare names
+// of our own, so the concat input's safe mode stays on.
+QStringList joinArguments(const QString &listPath, const QString &resultPath);
+// "合并文件-" + the time of day as "HH_mm_ss_zzz".
+QString resultName(const QTime &time);
 
 // One piece the edit dialog turns into a new row: [start, end) and its index.
 struct Piece
