@@ -168,6 +168,13 @@ private slots:
         row(":/Res/edit/pic_moren_01.png", 591, 145);
         row(":/Res/combox/btn-drop-01.png", 12, 12);
         row(":/Res/combox/btn-drop-02.png", 12, 12);
+        // merge page
+        for (const char *s : {"01", "02", "03", "04"})
+            row(qPrintable(QString(":/Res/footer/btn_kshb_%1.png").arg(s)), 157, 45);
+        for (const char *s : {"01", "02", "03"})
+            row(qPrintable(QString(":/open/Res/open/btn_merge_%1.png").arg(s)), 534, 410);
+        row(":/Res/add/btn_qklb_01.png", 78, 20);
+        row(":/Res/add/btn_qklb_02.png", 78, 20);
     }
     void sizesOfTheWidgets()
     {

@@ -1,0 +1,42 @@
+#include "KPListWidget.h"
+
+#include <QDropEvent>
+#include <QScrollBar>
+
+KPListWidget::KPListWidget(QWidget *parent) : QListWidget(parent)
+{
+    setAcceptDrops(true);
+    setDragEnabled(true);
+}
+
+bool KPListWidget::moveCurrentTo(const QPoint &pos)
+{
+    QListWidgetItem *old = currentItem();
+    QWidget *moved = old ? itemWidget(old) : nullptr;
+    if (!moved)
+        return false;
+    int target = indexAt(pos).row();
+    if (target < 0)
+        target = count();
+    auto *item = new QListWidgetItem;
+    item->setSizeHint(QSize(width() - verticalScrollBar()->sizeHint().width(), 49));
+    insertItem(target, item);
+    // The widget goes to the new item before the old one is deleted: deleting an
+    // item deletes the widget still registered to it.
+    setItemWidget(item, moved);
+    moved->update();
+    setCurrentItem(item);
+    delete takeItem(row(old));
+    return true;
+}
+
+void KPListWidget::dropEvent(QDropEvent *event)
+{
+    if (!moveCurrentTo(QPoint(qRound(event->posF().x()), qRound(event->posF().y())))) {
+        event->ignore();
+        return;
+    }
+    // Not a move for the drag's source, which would remove the selected row.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
