@@ -1,7 +1,6 @@
 #include "KPListWidget.h"
 
 #include <QDropEvent>
-#include <QScrollBar>
 
 KPListWidget::KPListWidget(QWidget *parent) : QListWidget(parent)
 {
@@ -19,7 +18,7 @@ bool KPListWidget::moveCurrentTo(const QPoint &pos)
     if (target < 0)
         target = count();
     auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(width() - verticalScrollBar()->sizeHint().width(), 49));
+    item->setSizeHint(QSize(width(), 49));
     insertItem(target, item);
     // The widget goes to the new item before the old one is deleted: deleting an
     // item deletes the widget still registered to it.

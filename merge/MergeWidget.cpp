@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QTime>
 #include <QTimerEvent>
 
@@ -212,10 +211,9 @@ int MergeWidget::indexOf(const QObject *row) const
 MergeItem *MergeWidget::appendRow(const MediaProfile &profile, int start, int end)
 {
     auto *item = new QListWidgetItem;
-    // Narrower than the list by the scroll bar, which comes with the later rows.
-    item->setSizeHint(
-        QSize(ui->mergeList->width() - ui->mergeList->verticalScrollBar()->sizeHint().width(),
-              kRowHeight));
+    // As wide as the list: a narrower row would leave the item's own selection
+    // showing beside it.
+    item->setSizeHint(QSize(ui->mergeList->width(), kRowHeight));
     auto *row = new MergeItem;
     row->setFixedSize(item->sizeHint());
     row->setProfile(profile);
