@@ -31,11 +31,9 @@ bool KPListWidget::moveCurrentTo(const QPoint &pos)
 
 void KPListWidget::dropEvent(QDropEvent *event)
 {
-    if (!moveCurrentTo(QPoint(qRound(event->posF().x()), qRound(event->posF().y())))) {
-        event->ignore();
-        return;
-    }
-    // Not a move for the drag's source, which would remove the selected row.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    moveCurrentTo(QPoint(qRound(event->posF().x()), qRound(event->posF().y())));
+    // The move is done here. Reported as a move, the drag's source would then
+    // remove the selected row, which is the one just moved.
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
 }

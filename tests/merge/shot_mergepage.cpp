@@ -5,6 +5,7 @@
 #include "CoverFrame.h"
 #include "MainWindow.h"
 #include "MergeGuideFrame.h"
+#include "MergeItem.h"
 #include "MergeWidget.h"
 #include "Paths.h"
 #include "SwitchFrame.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -84,6 +87,40 @@ int main(int argc, char *argv[])
     add(names.mid(2));
     QTest::qWait(2200); // the link marks' refresh
     w.grab().save(out + "/rows.png");
+
+    // A real drag with the pointer: the last row to the top.
+    auto *list = page->findChild<QListWidget *>("mergeList");
+    auto centre = [&](int i, int dy) {
+        const QRect r = list->visualItemRect(list->item(i));
+        return list->viewport()->mapToGlobal(QPoint(200, r.center().y() + dy));
+    };
+    const QPoint from = centre(3, 0), to = centre(0, -10);
+    QStringList xdo{"mousemove",
+                    QString::number(from.x()),
+                    QString::number(from.y()),
+                    "sleep",
+                    "0.4",
+                    "mousedown",
+                    "1",
+                    "sleep",
+                    "0.4"};
+    for (int k = 1; k <= 6; ++k) {
+        const QPoint at = from + (to - from) * k / 6;
+        xdo << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
+            << "0.15";
+    }
+    xdo << "sleep"
+        << "0.4"
+        << "mouseup"
+        << "1";
+    QProcess::startDetached("xdotool", xdo);
+    QTest::qWait(5000);
+    QStringList order;
+    for (int i = 0; i < list->count(); ++i)
+        order << qobject_cast<MergeItem *>(list->itemWidget(list->item(i)))->profile().fileName;
+    std::printf("after the drag: %s\n", qPrintable(order.join(" | ")));
+    QTest::qWait(2200);
+    w.grab().save(out + "/dragged.png");
 
     page->findChild<QPushButton *>("startStaticButton")->click();
     auto *cover = page->findChild<CoverFrame *>();
