@@ -200,6 +200,29 @@ private slots:
             row(qPrintable(QString(":/1.3/Res/1.3/btn_kaiguan_%1.png").arg(s)), 30, 18);
             row(qPrintable(QString(":/1.3/Res/1.3/btn_kaiguan_b_%1.png").arg(s)), 42, 25);
         }
+        // merge rows, cover and edit dialog
+        for (const char *s : {"01", "02", "03"}) {
+            row(qPrintable(QString(":/Res/merge/btn_shang_%1.png").arg(s)), 46, 20);
+            row(qPrintable(QString(":/Res/merge/btn_xia_%1.png").arg(s)), 46, 20);
+            row(qPrintable(QString(":/Res/merge/btn_bj_%1.png").arg(s)), 52, 20);
+            row(qPrintable(QString(":/Res/merge/btn_yc_%1.png").arg(s)), 52, 20);
+            for (const char *b : {"btn_quxiao01", "btn_haode", "btn_ddwjj01"})
+                row(qPrintable(QString(":/Res/merge/%1_%2.png").arg(b, s)), 102, 29);
+        }
+        row(":/Res/merge/ico_lianjie01.png", 20, 10);
+        row(":/Res/merge/ico_lianjie02.png", 20, 10);
+        row(":/Res/merge/ico_video.png", 18, 18);
+        row(":/Res/merge/ico_videos.png", 18, 18);
+        for (int i = 0; i <= 19; ++i)
+            row(qPrintable(QString(":/Res/merge/ico_zhuan_%1.png").arg(i)), 200, 200);
+        row(":/Res/edit/pic_moren_01.png", 591, 145);
+        row(":/Res/combox/btn-drop-01.png", 12, 12);
+        row(":/Res/combox/btn-drop-02.png", 12, 12);
+        // merge page
+        for (const char *s : {"01", "02", "03", "04"})
+            row(qPrintable(QString(":/Res/footer/btn_kshb_%1.png").arg(s)), 157, 45);
+        for (const char *s : {"01", "02", "03"})
+            row(qPrintable(QString(":/open/Res/open/btn_merge_%1.png").arg(s)), 534, 410);
     }
     void sizesOfTheWidgets()
     {

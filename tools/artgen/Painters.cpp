@@ -606,6 +606,48 @@ void paintToggle(QPainter &p, Job &j)
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
 }
 
+// Merge list link marks: a dotted connector from the row's edge to a small ring,
+// so neighbouring rows read as one chain.
+void paintLink(QPainter &p, Job &j)
+{
+    const bool top = j.str("end", "top") == QLatin1String("top");
+    const QColor c = j.colour("colour", kMuted);
+    const qreal cx = j.w() / 2.0;
+    const qreal ringY = top ? j.h() - 3.5 : 3.5;
+    p.setPen(QPen(c, 1.4, Qt::SolidLine, Qt::RoundCap));
+    for (qreal y = top ? 0.8 : ringY + 3.5; top ? y < ringY - 3 : y < j.h(); y += 2.6)
+        p.drawLine(QPointF(cx, y), QPointF(cx, qMin(y + 1.2, qreal(j.h()))));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(cx, ringY), 2.6, 2.6);
+}
+
+// Progress spinner of the merge cover: a ring on a dark disc whose bright arc
+// goes round once over the sequence.
+void paintTurn(QPainter &p, Job &j)
+{
+    const QPointF c(j.w() / 2.0, j.h() / 2.0);
+    const qreal r = qMin(j.w(), j.h()) * 0.36;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(36, 40, 62, 200));
+    p.drawEllipse(c, r + 22, r + 22);
+    const QRectF ring(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    p.setPen(QPen(QColor(255, 255, 255, 30), 10));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ring);
+    const qreal start = 90 - j.t() * 360.0;
+    QConicalGradient g(c, start);
+    g.setColorAt(0, kCyan);
+    g.setColorAt(0.3, kBlue);
+    g.setColorAt(0.75, QColor(57, 111, 254, 0));
+    g.setColorAt(1, QColor(57, 111, 254, 0));
+    p.setPen(QPen(QBrush(g), 10, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, int(start * 16), int(-250 * 16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kCyan);
+    const qreal a = qDegreesToRadians(start);
+    p.drawEllipse(QPointF(c.x() + r * qCos(a), c.y() - r * qSin(a)), 6, 6);
+}
+
 using PaintFn = void (*)(QPainter &, Job &);
 
 const QMap<QString, PaintFn> &painters()
@@ -632,6 +674,8 @@ const QMap<QString, PaintFn> &painters()
         {"dot", paintDot},
         {"tip", paintTip},
         {"toggle", paintToggle},
+        {"link", paintLink},
+        {"turn", paintTurn},
     };
     return m;
 }
