@@ -223,6 +223,17 @@ private slots:
             row(qPrintable(QString(":/Res/footer/btn_kshb_%1.png").arg(s)), 157, 45);
         for (const char *s : {"01", "02", "03"})
             row(qPrintable(QString(":/open/Res/open/btn_merge_%1.png").arg(s)), 534, 410);
+        // The cut page's form (btn_qklb and btn-drop are checked above).
+        for (const char *s : {"01", "02", "03"})
+            row(qPrintable(QString(":/open/Res/open/btn_clip_%1.png").arg(s)), 280, 152);
+        for (const char *s : {"02", "03"})
+            for (const char *b : {"btn_piay", "btn_zanting", "ico_stop", "btn_voice"})
+                row(qPrintable(QString(":/Res/clip/%1_%2.png").arg(b, s)), 20, 20);
+        for (const char *s : {"1", "2", "3"})
+            row(qPrintable(QString(":/Res/clip/icon_time%1.png").arg(s)), 19, 19);
+        for (const char *s : {"01", "02", "03", "04"})
+            row(qPrintable(QString(":/Res/footer/btn_ksjq_%1.png").arg(s)), 157, 45);
+        row(":/Res/clip/pic_moren_02.png", 436, 226);
     }
     void sizesOfTheWidgets()
     {
