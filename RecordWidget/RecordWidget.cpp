@@ -58,6 +58,7 @@ RecordWidget::RecordWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Record
     m_picture.load(QStringLiteral(":/Record/Res/RecordWidget/RecordBackground.png"));
     showPicture();
     m_movie = new QMovie(QStringLiteral(":/Res/clip/audio.gif"));
+    m_movie->setScaledSize(ui->labelShow->size());
     connect(m_movie, &QMovie::frameChanged, this, &RecordWidget::IconChged);
     connect(m_movie, &QMovie::finished, this, &RecordWidget::IconFinish);
 
