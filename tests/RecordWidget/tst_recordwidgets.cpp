@@ -32,6 +32,7 @@ private slots:
     void rowReveal();
     void tipsButtonNeverClicks();
     void tipsFrameHidesOnDeactivate();
+    void pageTipsFollowTheButton();
     void forbidDialogAccepts_data();
     void forbidDialogAccepts();
     void naming();
@@ -130,6 +131,31 @@ void TestRecordWidgets::tipsFrameHidesOnDeactivate()
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(&frame, &deactivate);
     QVERIFY(!frame.isVisible());
+}
+
+void TestRecordWidgets::pageTipsFollowTheButton()
+{
+    RecordWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto *button = page.findChild<RecordTipsButton *>("btnTips");
+    auto tips = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *t = qobject_cast<TipsFrame *>(w))
+                return t;
+        }
+        return static_cast<TipsFrame *>(nullptr);
+    };
+    // A press counts as entering the button.
+    QTest::mousePress(button, Qt::LeftButton);
+    QVERIFY(tips() && tips()->isVisible());
+    QCOMPARE(tips()->pos(), button->mapToGlobal(QPoint(-12, button->height())));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    QVERIFY(!tips()->isVisible());
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    QVERIFY(tips()->isVisible());
 }
 
 void TestRecordWidgets::forbidDialogAccepts_data()
