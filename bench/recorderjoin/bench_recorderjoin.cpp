@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -80,6 +81,8 @@ int main(int argc, char *argv[])
     // Rounds alternate, so that both sides see the same load on a shared machine.
     qint64 recorderMs = 0;
     qint64 shellMs = 0;
+    qint64 recorderMin = LLONG_MAX;
+    qint64 shellMin = LLONG_MAX;
     for (int r = 0; r < rounds; ++r) {
         CaptureConfig config;
         const QString output = dir.filePath(QStringLiteral("recorder_%1.mp3").arg(r));
@@ -92,6 +95,7 @@ int main(int argc, char *argv[])
         while (recorder.runningJoins() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         recorderMs += t.elapsed();
+        recorderMin = qMin(recorderMin, t.elapsed());
         if (QFileInfo(output).size() == 0 || QFileInfo::exists(config.m_segmentDir)) {
             qInstallMessageHandler(nullptr);
             fprintf(stderr, "recorder join %d failed\n", r);
@@ -107,6 +111,7 @@ int main(int argc, char *argv[])
             QProcess::execute(QStringLiteral("/bin/sh"),
                               {"-c", script, "sh", ffmpeg, shellConfig.m_segmentDir, shellOutput});
         shellMs += t.elapsed();
+        shellMin = qMin(shellMin, t.elapsed());
         if (rc != 0 || QFileInfo(shellOutput).size() == 0) {
             qInstallMessageHandler(nullptr);
             fprintf(stderr, "shell join %d failed\n", r);
@@ -118,6 +123,7 @@ int main(int argc, char *argv[])
     printf("joins: %d rounds of %d segments x %.0f s (MP3, stream copy)\n", rounds, count, seconds);
     printf("recorder: %lld ms total, %.1f ms each\n", recorderMs, double(recorderMs) / rounds);
     printf("shell:    %lld ms total, %.1f ms each\n", shellMs, double(shellMs) / rounds);
+    printf("fastest round: recorder %lld ms, shell %lld ms\n", recorderMin, shellMin);
     printf("ratio %.3f\n", double(recorderMs) / double(shellMs));
     return 0;
 }
