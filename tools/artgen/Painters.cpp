@@ -482,7 +482,37 @@ void paintPlaceholder(QPainter &p, Job &j)
     p.setPen(Qt::NoPen);
     p.setBrush(kBlue);
     p.drawEllipse(c, 22, 22);
-    j.glyph(p, "note", QRectF(c.x() - 14, c.y() - 14, 28, 28), Qt::white, 2);
+    j.glyph(p, j.str("glyph", "note"), QRectF(c.x() - 14, c.y() - 14, 28, 28), Qt::white, 2);
+}
+
+// A small note card: bulleted lines, each with an optional blue hint under it.
+//   line1= hint1= line2= hint2= ...
+void paintTipCard(QPainter &p, Job &j)
+{
+    const QRectF card(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.setPen(QPen(kLine, 1));
+    p.setBrush(kPanel);
+    p.drawPath(rounded(card, 4));
+    const QFont f = font(j.num("font", 12));
+    const QFontMetricsF fm(f);
+    const qreal lineH = fm.height() + 3;
+    qreal y = 12 + fm.ascent();
+    p.setFont(f);
+    for (int i = 1; j.has(QStringLiteral("line%1").arg(i)); ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kCyan);
+        p.drawEllipse(QPointF(14, y - fm.ascent() / 2 + 1), 2.2, 2.2);
+        p.setPen(kInk);
+        p.drawText(QPointF(22, y), j.str(QStringLiteral("line%1").arg(i)));
+        y += lineH;
+        const QString hint = j.str(QStringLiteral("hint%1").arg(i));
+        if (!hint.isEmpty()) {
+            p.setPen(kBlueHi);
+            p.drawText(QPointF(22, y), hint);
+            y += lineH;
+        }
+        y += 4;
+    }
 }
 
 // Playing indicator: a level meter that bounces and loops seamlessly.
@@ -676,6 +706,7 @@ const QMap<QString, PaintFn> &painters()
         {"toggle", paintToggle},
         {"link", paintLink},
         {"turn", paintTurn},
+        {"tipcard", paintTipCard},
     };
     return m;
 }
