@@ -1,8 +1,11 @@
 #include "ConvertItem.h"
 
+#include "AmrEncoder.h"
 #include "FfmpegJob.h"
 #include "FormatSelectFrame.h"
+#include "OutputNames.h"
 #include "OutsideLinks.h"
+#include "Paths.h"
 #include "UserInfoManager.h"
 #include "ui_ConvertItem.h"
 
@@ -226,36 +229,40 @@ void ConvertItem::showOutputName()
     showElided(ui->labelOutput, settings.outputName, ui->labelOutput->width());
 }
 
-QStringList ConvertItem::runArguments(bool *named)
+QStringList ConvertItem::ffmpegArguments()
 {
     const QString path = convert::freeOutputPath(gUserInfo->outputFolder, settings.outputName,
                                                  convert::extensionFor(settings.oformat));
-    // Without a free name ffmpeg gets no output file and fails; the path of
-    // the previous run stays for the open button.
     if (!path.isEmpty())
         settings.outputPath = path;
-    if (named)
-        *named = !path.isEmpty();
     return convert::buildArguments(profile.filePath, settings, path);
-}
-
-QStringList ConvertItem::ffmpegArguments()
-{
-    return runArguments(nullptr);
 }
 
 void ConvertItem::startJob()
 {
     if (!job) {
-        bool named = false;
-        const QStringList args = runArguments(&named);
-        if (named) {
-            runOutput = settings.outputPath;
-            convert::reserveOutputPath(runOutput);
+        // Claimed before ffmpeg's "-y" can meet it, so a file that appears at the
+        // chosen name meanwhile is passed over, never written over.
+        const QString path = outputnames::claimFreeOutputPath(
+            gUserInfo->outputFolder, settings.outputName, convert::extensionFor(settings.oformat));
+        // Without a free name ffmpeg gets no output file and fails; the path of
+        // the previous run stays for the open button.
+        if (!path.isEmpty()) {
+            settings.outputPath = path;
+            runOutput = path;
+        }
+        QStringList args = convert::buildArguments(profile.filePath, settings, path);
+        // Where ffmpeg has no AMR encoder it only decodes, into the work folder,
+        // and the row encodes the samples when that step has ended.
+        if (settings.oformat.toUpper() == QLatin1String("AMR") && !path.isEmpty() &&
+            !amr::ffmpegHasEncoder(gUserInfo->ffmpegPath)) {
+            workPcm = gUserInfo->workFolder + uniqueTimeName() + QStringLiteral(".pcm");
+            args = amr::decodeArguments(profile.filePath, workPcm);
         }
         changedWhileRunning = false;
         job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
                                           profile.durationMs);
+        job->setEndHandler(this, [this] { poll(); });
         job->start();
         qDebug().noquote() << "task arg:" << args.join(QLatin1Char(' '));
         pollTimer = startTimer(kPollMs, Qt::CoarseTimer);
@@ -268,10 +275,15 @@ void ConvertItem::startJob()
 void ConvertItem::endRun(bool discardOutput)
 {
     job.reset();
+    encode.reset();
+    if (!workPcm.isEmpty()) {
+        QFile::remove(workPcm);
+        workPcm.clear();
+    }
     if (!runOutput.isEmpty()) {
-        if (discardOutput && QFile::exists(runOutput))
+        if (discardOutput)
             QFile::remove(runOutput);
-        convert::releaseOutputPath(runOutput);
+        outputnames::releaseOutputPath(runOutput);
         runOutput.clear();
     }
 }
@@ -318,9 +330,17 @@ void ConvertItem::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
-    killTimer(pollTimer);
-    pollTimer = 0;
-    if (!job)
+    poll();
+}
+
+// The 20 ms poll, and at once when the job reports its end.
+void ConvertItem::poll()
+{
+    if (pollTimer) {
+        killTimer(pollTimer);
+        pollTimer = 0;
+    }
+    if (!job || encode)
         return;
     if (job->failed()) {
         finishRun(false);
@@ -329,12 +349,24 @@ void ConvertItem::timerEvent(QTimerEvent *event)
     const float p = job->progress();
     // Early progress lines can carry a negative or unset time: keep the display.
     if (p >= 0.0f && p <= 1.0f) {
-        const int percent = int(100.0f * p);
+        // 100 only once the AMR samples are encoded too.
+        const int percent = std::min(int(100.0f * p), workPcm.isEmpty() ? 100 : 99);
         ui->progressBar->setValue(percent);
         ui->labelProgress->setText(QString::number(percent) + QLatin1Char('%'));
     }
     if (p == 1.0f) {
-        finishRun(true);
+        if (workPcm.isEmpty()) {
+            finishRun(true);
+            return;
+        }
+        encode = std::make_unique<amr::EncodeTask>(
+            workPcm, runOutput, amr::modeFor(settings.bitrate), this, [this](bool ok) {
+                if (ok) {
+                    ui->progressBar->setValue(100);
+                    ui->labelProgress->setText(QStringLiteral("100%"));
+                }
+                finishRun(ok);
+            });
         return;
     }
     pollTimer = startTimer(kPollMs, Qt::CoarseTimer);

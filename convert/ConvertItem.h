@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchQueue.h"
 #include "ConvertSettings.h"
 #include "MediaProfile.h"
 
@@ -8,6 +9,9 @@
 #include <memory>
 
 class FfmpegJob;
+namespace amr {
+class EncodeTask;
+}
 
 namespace Ui {
 class ConvertItem;
@@ -15,7 +19,7 @@ class ConvertItem;
 
 // One file of the conversion list: its output settings, its ffmpeg run and the
 // buttons of each state (0 ready, 1 converting, 2 done, 3 failed).
-class ConvertItem : public QWidget
+class ConvertItem : public QWidget, public BatchRow
 {
     Q_OBJECT
 public:
@@ -28,9 +32,10 @@ public:
     void setState(int s);
     int state() const { return state_; }
 
-    void startJob();
+    void startJob() override;
     void stopJob();
-    bool canStart() const { return state_ == 0; }
+    bool canStart() const override { return state_ == 0; }
+    bool isRunning() const override { return state_ == 1; }
     bool inputExists() const;
 
     void setSelected(bool selected);
@@ -90,7 +95,7 @@ private:
         Selected
     };
 
-    QStringList runArguments(bool *named);
+    void poll();
     void settingChanged();
     void showSettings();
     void showOutputName();
@@ -103,9 +108,12 @@ private:
     MediaProfile profile;
     int state_ = 0;
     std::unique_ptr<FfmpegJob> job;
+    // The two-step AMR path: ffmpeg's raw samples, then their encoding.
+    QString workPcm;
+    std::unique_ptr<amr::EncodeTask> encode;
     int pollTimer = 0;
     bool selected = false;
-    // The output file reserved for and written by the running job.
+    // The output file reserved and claimed for the running job.
     QString runOutput;
     // A setting changed while the job ran; it takes effect when the run ends.
     bool changedWhileRunning = false;

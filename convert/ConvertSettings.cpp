@@ -1,25 +1,11 @@
 #include "ConvertSettings.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QTime>
 
 namespace convert {
 
 namespace {
-
-QSet<QString> &reservedPaths()
-{
-    static QSet<QString> paths;
-    return paths;
-}
-
-bool taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink() || reservedPaths().contains(path);
-}
 
 void addOption(QStringList &args, const char *option, const QString &value)
 {
@@ -28,12 +14,6 @@ void addOption(QStringList &args, const char *option, const QString &value)
 }
 
 } // namespace
-
-QString outputNameFor(const QString &fileName)
-{
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName : fileName.left(dot);
-}
 
 QString extensionFor(const QString &format)
 {
@@ -75,49 +55,6 @@ QStringList buildArguments(const QString &inputPath, const ConvertSettings &s,
     if (!outputPath.isEmpty())
         args << outputPath;
     return args;
-}
-
-QString freeOutputPath(const QString &folder, const QString &name, const QString &extension)
-{
-    const QDir dir(folder);
-    const QString first = dir.absoluteFilePath(name + extension);
-    if (!taken(first))
-        return first;
-    for (int i = 1; i <= 999; ++i) {
-        const QString candidate =
-            dir.absoluteFilePath(name + QLatin1Char('_') + QString::number(i) + extension);
-        if (!taken(candidate))
-            return candidate;
-    }
-    return QString();
-}
-
-void reserveOutputPath(const QString &path)
-{
-    if (!path.isEmpty())
-        reservedPaths().insert(path);
-}
-
-void releaseOutputPath(const QString &path)
-{
-    reservedPaths().remove(path);
-}
-
-bool isOutputPathReserved(const QString &path)
-{
-    return reservedPaths().contains(path);
-}
-
-bool acceptableOutputName(const QString &name)
-{
-    static const QString refused = QStringLiteral("\"*/:<>?\\|");
-    if (name.isEmpty())
-        return false;
-    for (const QChar c : name) {
-        if (refused.contains(c))
-            return false;
-    }
-    return true;
 }
 
 QString qualityText(const QString &format, const QString &bitrate, const QString &sourceBitrate)

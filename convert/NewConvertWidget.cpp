@@ -1,9 +1,10 @@
 #include "NewConvertWidget.h"
 
+#include "BatchQueue.h"
 #include "ConfirmDialog.h"
 #include "ConvertItem.h"
 #include "FileAdder.h"
-#include "MenuDialog.h"
+#include "LoadingDialog.h"
 #include "NotSupportDialog.h"
 #include "OutputFolder.h"
 #include "UserInfoManager.h"
@@ -14,7 +15,6 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QListView>
-#include <QMediaPlayer>
 #include <QMovie>
 #include <QScrollBar>
 #include <QTimer>
@@ -82,7 +82,8 @@ int settingsPage(const QString &format)
 } // namespace
 
 NewConvertWidget::NewConvertWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::NewConvertWidget), adder(new FileAdder(AddRules::Convert, this))
+    : QWidget(parent), ui(new Ui::NewConvertWidget), adder(new FileAdder(AddRules::Convert, this)),
+      batch(new BatchQueue(this))
 {
     ui->setupUi(this);
     ui->footerstackedWidget->setCurrentIndex(0);
@@ -132,6 +133,8 @@ NewConvertWidget::NewConvertWidget(QWidget *parent)
     connect(this, &NewConvertWidget::asyn_add_finished, this,
             &NewConvertWidget::asyn_add_finished_impl);
 
+    connect(batch, &BatchQueue::finished, this, &NewConvertWidget::setIdleLook);
+
     ui->startStaticButton->setEnabled(false);
     init_amr_connect();
 }
@@ -144,8 +147,7 @@ NewConvertWidget::~NewConvertWidget()
     for (int i = 0; i < ui->convertList->count(); ++i)
         if (ConvertItem *row = rowAt(i))
             disconnect(row, nullptr, this, nullptr);
-    delete soundPlayer;
-    batchRows.clear();
+    batch->clear();
     player.reset();
     delete volumeFrame;
     delete playMovie;
@@ -239,19 +241,8 @@ void NewConvertWidget::on_addFolderButton_clicked()
 void NewConvertWidget::asyn_add_start_impl()
 {
     loading = true;
-    emit show_shadow();
-    QPointer<NewConvertWidget> self(this);
-    auto *dialog = new MenuDialog(this);
-    loadingDialog = dialog;
-    const QMetaObject::Connection closing =
-        connect(this, &NewConvertWidget::asyn_add_finished, dialog, &QDialog::accept);
-    dialog->exec();
-    // The page may have gone while the dialog ran (the window closed under it).
-    if (!self)
-        return;
-    disconnect(closing);
-    emit hide_shadow();
-    delete dialog;
+    adding::runLoadingDialog(
+        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
 }
 
 void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
@@ -288,8 +279,7 @@ void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
 void NewConvertWidget::asyn_add_finished_impl(bool probeOk, bool protectedSeen)
 {
     // Closes the loading dialog however the signals were ordered.
-    if (loadingDialog)
-        loadingDialog->accept();
+    adding::closeLoadingDialog(this);
     if (!probeOk && !protectedSeen) {
         emit show_notexist(QStringLiteral("当前格式不支持"));
     } else if (!probeOk) {
@@ -338,15 +328,11 @@ void NewConvertWidget::showEmptyLook()
     ui->startStaticButton->setEnabled(false);
 }
 
-// A collected row still converting for the batch (not by its own button).
-bool NewConvertWidget::batchStillRunning() const
+// A row leaving the list leaves the batch too; the next starts if it was running.
+void NewConvertWidget::forgetRow(ConvertItem *row)
 {
-    for (int i = 0; i < ui->convertList->count(); ++i) {
-        ConvertItem *row = rowAt(i);
-        if (row && batchRows.contains(row) && row->state() == 1 && !row->singleRun)
-            return true;
-    }
-    return false;
+    disconnect(row, nullptr, this, nullptr);
+    batch->remove(row);
 }
 
 void NewConvertWidget::on_clearButton_clicked()
@@ -360,12 +346,12 @@ void NewConvertWidget::on_clearButton_clicked()
     if (!self)
         return;
     if (answer == QDialog::Accepted) {
-        // Rows that go now report nothing more to the page.
+        // Rows that go now report nothing more to the page and continue nothing.
+        batch->clear();
         for (int i = 0; i < ui->convertList->count(); ++i)
             if (ConvertItem *row = rowAt(i))
-                disconnect(row, nullptr, this, nullptr);
+                forgetRow(row);
         ui->convertList->clear();
-        batchRows.clear();
         showEmptyLook();
         setIdleLook();
     }
@@ -375,68 +361,25 @@ void NewConvertWidget::on_clearButton_clicked()
 
 void NewConvertWidget::on_startStaticButton_clicked()
 {
-    batchRows.clear();
-    const int count = ui->convertList->count();
-    if (count == 0)
-        return;
-    for (int i = 0; i < count; ++i) {
-        ConvertItem *row = rowAt(i);
-        if (row && row->canStart())
-            batchRows.insert(row);
-    }
-    for (int i = 0; i < count; ++i) {
-        ConvertItem *row = rowAt(i);
-        if (row && row->canStart()) {
-            row->startJob();
-            setBusyLook();
-            return;
-        }
-    }
-}
-
-void NewConvertWidget::playEndSound(bool ok)
-{
-    if (!gUserInfo->audioTip)
-        return;
-    if (!soundPlayer)
-        soundPlayer = new QMediaPlayer;
-    soundPlayer->setMedia(QUrl(gUserInfo->soundBase +
-                               (ok ? QStringLiteral("/succ.wav") : QStringLiteral("/fail.wav"))));
-    soundPlayer->setVolume(100);
-    soundPlayer->play();
+    QList<BatchRow *> rows;
+    for (int i = 0; i < ui->convertList->count(); ++i)
+        if (ConvertItem *row = rowAt(i))
+            rows << row;
+    if (batch->start(rows))
+        setBusyLook();
 }
 
 void NewConvertWidget::item_succ(bool ok)
 {
-    auto *sender = qobject_cast<ConvertItem *>(this->sender());
-    if (!sender)
-        return;
-    playEndSound(ok);
-    batchRows.remove(sender);
-    if (sender->singleRun)
-        return;
-    // A row that ran by its own button and was then cancelled or closed neither
-    // starts a second batch row nor ends the batch whose row still converts.
-    if (batchStillRunning())
-        return;
-    for (int i = 0; i < ui->convertList->count(); ++i) {
-        ConvertItem *row = rowAt(i);
-        if (row && batchRows.contains(row) && row->canStart()) {
-            row->startJob();
-            return;
-        }
-    }
-    setIdleLook();
+    if (auto *sender = qobject_cast<ConvertItem *>(this->sender()))
+        batch->rowEnded(sender, ok);
 }
 
+// The cancelled row leaves the batch; its succ(false) follows and plays the sound.
 void NewConvertWidget::item_cancel()
 {
-    auto *sender = qobject_cast<ConvertItem *>(this->sender());
-    if (!sender)
-        return;
-    batchRows.remove(sender);
-    if (batchRows.isEmpty())
-        setIdleLook();
+    if (auto *sender = qobject_cast<ConvertItem *>(this->sender()))
+        batch->remove(sender);
 }
 
 void NewConvertWidget::item_remove()
@@ -448,13 +391,12 @@ void NewConvertWidget::item_remove()
         QListWidgetItem *item = ui->convertList->item(i);
         if (ui->convertList->itemWidget(item) != sender)
             continue;
-        disconnect(sender, nullptr, this, nullptr);
+        forgetRow(sender);
         delete ui->convertList->takeItem(i);
         // The row is still inside its own signal.
         sender->deleteLater();
         break;
     }
-    batchRows.remove(sender);
     if (ui->convertList->count() == 0) {
         showEmptyLook();
         setIdleLook();

@@ -5,18 +5,16 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
-#include <QSet>
 #include <QUrl>
 #include <QWidget>
 
 #include <memory>
 
+class BatchQueue;
 class ConvertItem;
 class FileAdder;
-class MenuDialog;
 class QLabel;
 class QListWidgetItem;
-class QMediaPlayer;
 class QMovie;
 class QRadioButton;
 class VideoPlayer;
@@ -162,8 +160,7 @@ private:
     void setIdleLook();
     void setBusyLook();
     void showEmptyLook();
-    bool batchStillRunning() const;
-    void playEndSound(bool ok);
+    void forgetRow(ConvertItem *row);
 
     void resetPreview();
     void playPreview(const QString &path);
@@ -180,12 +177,9 @@ private:
 
     Ui::NewConvertWidget *ui;
     FileAdder *adder;
-    QPointer<MenuDialog> loadingDialog;
-
-    // Rows collected when the running batch started.
-    QSet<ConvertItem *> batchRows;
+    // The rows collected when the running batch started.
+    BatchQueue *batch;
     bool loading = false;
-    QMediaPlayer *soundPlayer = nullptr;
     bool active = false;
 
     std::shared_ptr<VideoPlayer> player;

@@ -1,10 +1,11 @@
 #include "FfmpegJob.h"
 
+#include "ChildProcess.h"
 #include "Paths.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QProcess>
+#include <QPointer>
 
 FfmpegJob::FfmpegJob(const QStringList &args_, const QString &progressFile_,
                      const QString &program_, int durationMs_)
@@ -29,25 +30,53 @@ void FfmpegJob::start()
 {
     if (process)
         return;
-    process = new QProcess;
+    process = new ChildProcess;
+    connectEndHandler();
     qDebug().noquote() << "ffmpeg comment:"
                        << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
     process->start(program, args, QIODevice::ReadWrite);
+}
+
+void FfmpegJob::setEndHandler(QObject *context, std::function<void()> f)
+{
+    endContext = context;
+    endHandler = std::move(f);
+    if (process)
+        connectEndHandler();
+}
+
+void FfmpegJob::connectEndHandler()
+{
+    if (!endContext || !endHandler)
+        return;
+    // Queued, so that the owner may delete this job from the handler; the
+    // guard drops a call that comes after the job or its run has gone.
+    QPointer<ChildProcess> guard(process);
+    auto call = [guard, f = endHandler] {
+        if (guard)
+            f();
+    };
+    if (process->hasEnded())
+        QMetaObject::invokeMethod(endContext, call, Qt::QueuedConnection);
+    else
+        QObject::connect(process, &ChildProcess::ended, endContext, call, Qt::QueuedConnection);
+}
+
+bool FfmpegJob::waitForEnd(int ms)
+{
+    return !process || process->waitForEnd(ms);
 }
 
 // Lets the process notice its start, its output and its end also on a thread
 // without an event loop; never blocks.
 bool FfmpegJob::ended()
 {
-    if (process->state() != QProcess::NotRunning)
-        process->waitForFinished(0);
-    return process->state() == QProcess::NotRunning;
+    return process->pump();
 }
 
 bool FfmpegJob::cleanExit() const
 {
-    return process->error() != QProcess::FailedToStart &&
-           process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    return process->succeeded();
 }
 
 bool FfmpegJob::failed()
@@ -83,8 +112,9 @@ float FfmpegJob::progress()
     QFile file(progressFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (done) {
-            qDebug() << "GetProgress" << process->exitCode() << process->exitStatus()
-                     << process->readAllStandardError() << process->readAllStandardOutput();
+            QProcess *p = process->process();
+            qDebug() << "GetProgress" << p->exitCode() << p->exitStatus()
+                     << p->readAllStandardError() << p->readAllStandardOutput();
             // A clean exit is the end of the job even without a progress file.
             if (cleanExit())
                 lastProgress = 1.0f;
@@ -104,7 +134,7 @@ bool FfmpegJob::stop()
 {
     if (!process)
         return false;
-    process->close();
+    process->stop();
     delete process;
     process = nullptr;
     return true;

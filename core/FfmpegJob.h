@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-class QProcess;
+#include <functional>
+
+class ChildProcess;
+class QObject;
 
 // One ffmpeg run of a job row. Owners poll failed() first, then progress().
 class FfmpegJob
@@ -21,6 +24,13 @@ public:
     bool failed();
     bool stop();
 
+    // `f` runs once, on `context`'s thread, when the run has ended (exit,
+    // failed start, crash), so the owner need not wait for its next poll.
+    // Not after stop() or when the job is gone.
+    void setEndHandler(QObject *context, std::function<void()> f);
+    // For job threads: waits at most `ms`; true when ended (or never started).
+    bool waitForEnd(int ms);
+
     const QStringList &arguments() const { return args; }
 
     // A fresh progress-file path in the data folder.
@@ -33,11 +43,14 @@ public:
 private:
     bool ended();
     bool cleanExit() const;
+    void connectEndHandler();
 
     QStringList args;
     QString progressFile;
     QString program;
-    QProcess *process = nullptr;
+    ChildProcess *process = nullptr;
+    QObject *endContext = nullptr;
+    std::function<void()> endHandler;
     int durationMs;
     float lastProgress = 0.0f;
 };

@@ -1,14 +1,15 @@
 #include "MediaProbe.h"
 
+#include "ChildProcess.h"
 #include "UserInfoManager.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 #include <QTime>
 
-#include <memory>
+#include <atomic>
 
 void registerMediaProfile()
 {
@@ -108,42 +109,35 @@ QString sizeText(qint64 bytes)
 
 namespace {
 
-struct ProcessKiller
-{
-    void operator()(QProcess *p) const
-    {
-        if (p->state() != QProcess::NotRunning) {
-            p->kill();
-            p->waitForFinished(3000);
-        }
-        delete p;
-    }
-};
-using ProcessPtr = std::unique_ptr<QProcess, ProcessKiller>;
+std::atomic_bool probesStopped{false};
 
 // Runs `program` and waits up to `waits` x `waitMs`; returns stderr + stdout once it
-// has ended, or nothing when it never did.
+// has ended, or nothing when it never did or the probes were stopped.
 QByteArray runAndCollect(const QString &program, const QStringList &args, int waits, int waitMs,
                          int *exitCode)
 {
-    ProcessPtr process(new QProcess);
     *exitCode = 0;
     if (program.isEmpty())
         return QByteArray();
-    process->start(program, args, QIODevice::ReadWrite);
-    process->closeWriteChannel();
+    ChildProcess child;
+    child.start(program, args, QIODevice::ReadWrite);
+    child.process()->closeWriteChannel();
     QByteArray err;
     QByteArray out;
-    for (int i = 0; i < waits; ++i) {
-        process->waitForFinished(waitMs);
-        err += process->readAllStandardError();
-        out += process->readAllStandardOutput();
-        if (process->state() == QProcess::NotRunning) {
-            *exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-            if (process->error() == QProcess::FailedToStart)
+    // Short slices, so that a stop is noticed while a probe hangs (a FIFO).
+    QDeadlineTimer deadline(qint64(waits) * waitMs);
+    while (!probesStopped.load()) {
+        const bool ended = child.waitForEnd(int(qMin<qint64>(50, deadline.remainingTime())));
+        err += child.process()->readAllStandardError();
+        out += child.process()->readAllStandardOutput();
+        if (ended) {
+            if (child.failedToStart())
                 return QByteArray();
+            *exitCode = child.crashed() ? -1 : child.exitCode();
             return err + out;
         }
+        if (deadline.hasExpired())
+            break;
     }
     return QByteArray();
 }
@@ -205,3 +199,12 @@ bool probeVideoFile(const QString &path, MediaProfile &profile)
 {
     return probeFile(path, profile, false);
 }
+
+namespace probe {
+
+void stopAll(bool on)
+{
+    probesStopped = on;
+}
+
+} // namespace probe

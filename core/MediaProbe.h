@@ -26,4 +26,8 @@ int parseDecodeDuration(const QByteArray &output);
 // Size in MiB with two decimals and "MB".
 QString sizeText(qint64 bytes);
 
+// While on, running and new probes end at once and refuse their file; for
+// closing the program while a probe hangs.
+void stopAll(bool on);
+
 } // namespace probe

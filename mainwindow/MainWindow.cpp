@@ -3,12 +3,14 @@
 #include "AboutDialog.h"
 #include "AccountBridge.h"
 #include "AddfileFrame.h"
+#include "ChildProcess.h"
 #include "ClipFirstFrame.h"
 #include "ClipSecondFrame.h"
 #include "ClipThirdFrame.h"
 #include "ConfirmDialog.h"
 #include "FileAdder.h"
 #include "HelpFrame.h"
+#include "JobThreads.h"
 #include "MacHelper.h"
 #include "MenuFrame.h"
 #include "MergeGuideFrame.h"
@@ -186,10 +188,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
-    // Adding threads still probing must be done before their pages go.
-    FileAdder::waitForWorkers();
+    // Job and adding threads report to the pages: they end before the pages
+    // go, each wait bounded so that a hanging child cannot hold the close.
+    jobthreads::stopAll(1000);
+    FileAdder::waitForWorkers(1500);
     gUserInfo->save();
     delete ui;
+    // The pages' stopped children get one bounded wait.
+    ChildProcess::reapAll(1000);
 }
 
 QList<SwitchFrame *> MainWindow::tabs() const

@@ -324,10 +324,17 @@ void FileAdder::start(AddSource source, const QStringList &paths)
     }).detach();
 }
 
-void FileAdder::waitForWorkers()
+bool FileAdder::waitForWorkers(int ms)
 {
     stopAll = true;
+    probe::stopAll(true);
     std::unique_lock<std::mutex> lock(workersMutex);
-    workersDone.wait(lock, [] { return workersRunning == 0; });
-    stopAll = false;
+    const bool done = workersDone.wait_for(lock, std::chrono::milliseconds(ms),
+                                           [] { return workersRunning == 0; });
+    // A worker still running stays stopped.
+    if (done) {
+        stopAll = false;
+        probe::stopAll(false);
+    }
+    return done;
 }

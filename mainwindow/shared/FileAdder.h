@@ -79,9 +79,10 @@ public:
     void addFolders(const QStringList &folders);
     void addDrop(const QList<QUrl> &urls);
 
-    // Asks every worker of the process to stop after its current file and waits for
-    // all of them; called once before the pages are destroyed.
-    static void waitForWorkers();
+    // Asks every worker of the process to stop (a running probe is ended) and waits
+    // at most `ms` for all of them; called once before the pages are destroyed.
+    // True when none is left.
+    static bool waitForWorkers(int ms = 3000);
 
 signals:
     void asyn_add_start();

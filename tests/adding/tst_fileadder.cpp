@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(AddRules)
 Q_DECLARE_METATYPE(AddSource)
 
@@ -223,6 +226,30 @@ private slots:
         QSignalSpy finished(&again, &FileAdder::asyn_add_finished);
         again.addFiles({p("one.mp3")});
         QVERIFY(finished.wait(20000));
+    }
+
+    void closingDuringAHangingProbe()
+    {
+        // ffprobe waits forever for a writer of this "file".
+        const QString fifo = p("x.mp3.fifo/x.mp3");
+        QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        auto adder = std::make_unique<FileAdder>(AddRules::Convert);
+        adder->addFiles({fifo});
+        QTRY_COMPARE_WITH_TIMEOUT(testmedia::childProcesses("ffprobe").size(), 1, 10000);
+        QElapsedTimer t;
+        t.start();
+        adder.reset();
+        QVERIFY(FileAdder::waitForWorkers(3000));
+        QVERIFY(t.elapsed() < 3000);
+        QTRY_VERIFY(testmedia::childProcesses("ffprobe").isEmpty());
+
+        // Adding works again after the wait.
+        FileAdder again(AddRules::Batch);
+        QSignalSpy finished(&again, &FileAdder::asyn_add_finished);
+        again.addFiles({p("one.mp3")});
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().at(0).toBool(), true);
     }
 };
 

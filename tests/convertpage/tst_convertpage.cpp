@@ -2,14 +2,16 @@
 // and drops (real ffprobe), the batch (real ffmpeg), the preview (real mpv) and
 // the settings panel.
 
+#include "BatchQueue.h"
 #include "ConfirmDialog.h"
 #include "ConvertItem.h"
+#include "EndSound.h"
 #include "FileAdder.h"
 #include "GifButton.h"
 #include "MenuDialog.h"
+#include "MpvClient.h"
 #include "NewConvertWidget.h"
 #include "NotSupportDialog.h"
-#include "MpvClient.h"
 #include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
@@ -186,19 +188,15 @@ class TestConvertPage : public QObject
         });
     }
 
-    // Notes every end sound the page starts: the URL at each start of playing.
+    // Notes every end sound the page starts, in place of playing it.
     struct SoundLog
     {
         QStringList played;
-        void attach(NewConvertWidget &page)
+        void attach(NewConvertWidget &)
         {
-            page.soundPlayer = new QMediaPlayer;
-            QMediaPlayer *player = page.soundPlayer;
-            QObject::connect(player, &QMediaPlayer::stateChanged, [this, player](int state) {
-                if (state == QMediaPlayer::PlayingState)
-                    played << player->media().request().url().toString().section('/', -1);
-            });
+            endsound::setHandler([this](const QString &file) { played << file.section('/', -1); });
         }
+        ~SoundLog() { endsound::setHandler({}); }
     };
 
     // Counts, every few milliseconds, the rows converting at the same time.
@@ -677,7 +675,6 @@ private slots:
         Ui::NewConvertWidget *ui = form(*page);
         gUserInfo->audioTip = true;
         fill(*page, {"a.mp3", "deep.wav", "b.mp3"});
-        QCOMPARE(page->soundPlayer, nullptr);
         RunWatch watch;
         watch.start(*page);
 
@@ -698,7 +695,7 @@ private slots:
         QCOMPARE(watch.order, QStringList({"0", "1", "2"}));
         QVERIFY(ui->formatSelect->isEnabled());
         QVERIFY(ui->changeFolderButton->isEnabled());
-        QVERIFY(page->batchRows.isEmpty());
+        QVERIFY(page->batch->isEmpty());
 
         QStringList outputs = QDir(outFolder()).entryList(QDir::Files, QDir::Name);
         QCOMPARE(outputs, QStringList({"a.mp3", "b.mp3", "deep.mp3"}));
@@ -708,13 +705,12 @@ private slots:
             QVERIFY(qAbs(info.value("duration").toDouble() - 2.0) < 0.2);
         }
 
-        // The page made its sound player and played the last success sound.
-        QVERIFY(page->soundPlayer);
-        QCOMPARE(page->soundPlayer->media().request().url().toString(),
-                 QString("qrc:/Res/STD//succ.wav"));
-        QTRY_COMPARE_WITH_TIMEOUT(page->soundPlayer->mediaStatus(), QMediaPlayer::EndOfMedia,
-                                  10000);
-        QCOMPARE(page->soundPlayer->error(), QMediaPlayer::NoError);
+        // The end sound's player played the last success sound.
+        QMediaPlayer *sound = endsound::player();
+        QVERIFY(sound);
+        QCOMPARE(sound->media().request().url().toString(), QString("qrc:/Res/STD//succ.wav"));
+        QTRY_COMPARE_WITH_TIMEOUT(sound->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+        QCOMPARE(sound->error(), QMediaPlayer::NoError);
     }
 
     void failedRowAndSounds()
@@ -759,7 +755,7 @@ private slots:
         clickRowButton(closed, "closeButton");
         QCOMPARE(names(*page), QStringList({"a.mp3", "c.mp3", "d.mp3"}));
         QCOMPARE(states(*page), QStringList({"0", "1", "0"}));
-        QVERIFY(!page->batchRows.contains(closed));
+        QVERIFY(!page->batch->contains(closed));
         QVERIFY(page->isWorking());
         clickRowButton(row(*page, 1), "cancelButton");
         QCOMPARE(states(*page), QStringList({"0", "0", "1"}));
@@ -824,7 +820,7 @@ private slots:
         click(form(*page)->startStaticButton);
         QVERIFY(!page->isWorking());
         QCOMPARE(form(*page)->footerstackedWidget->currentIndex(), 0);
-        QVERIFY(page->batchRows.isEmpty());
+        QVERIFY(page->batch->isEmpty());
         QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
     }
 
@@ -864,7 +860,7 @@ private slots:
         QVERIFY(!page->isWorking());
         QVERIFY(ui->formatSelect->isEnabled());
         QVERIFY(ui->changeFolderButton->isEnabled());
-        QVERIFY(page->batchRows.isEmpty());
+        QVERIFY(page->batch->isEmpty());
         QVERIFY(!page->player);
         QVERIFY(!ui->widget_33->isEnabled());
         QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());

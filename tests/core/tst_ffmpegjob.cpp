@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <memory>
+#include <thread>
 
 class TestFfmpegJob : public QObject
 {
@@ -150,8 +151,76 @@ private slots:
         QVERIFY(fraction < 1.0f);
         QVERIFY(job.stop());
         QVERIFY(!job.stop());
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!job.failed());
+    }
+
+    void endHandlerComesWithoutPolling_data()
+    {
+        QTest::addColumn<bool>("realProgram");
+        QTest::addColumn<bool>("goodInput");
+        QTest::newRow("done") << true << true;
+        QTest::newRow("failed run") << true << false;
+        QTest::newRow("failed start") << false << true;
+    }
+    void endHandlerComesWithoutPolling()
+    {
+        QFETCH(bool, realProgram);
+        QFETCH(bool, goodInput);
+        QObject context;
+        int calls = 0;
+        FfmpegJob job(
+            {"-i", goodInput ? input : dir.filePath("missing.wav"), dir.filePath("handled.wav")},
+            FfmpegJob::newProgressFile(),
+            realProgram ? gUserInfo->ffmpegPath : dir.filePath("no-ffmpeg"), 3000);
+        job.setEndHandler(&context, [&] { ++calls; });
+        job.start();
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+        QCOMPARE(job.failed(), !(realProgram && goodInput));
+        QTest::qWait(100);
+        QCOMPARE(calls, 1);
+        QFile::remove(dir.filePath("handled.wav"));
+    }
+
+    void noEndHandlerAfterStopOrDelete()
+    {
+        QObject context;
+        int calls = 0;
+        auto job = std::make_unique<FfmpegJob>(
+            QStringList{"-re", "-i", input, dir.filePath("stopped.wav")},
+            FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath, 3000);
+        job->setEndHandler(&context, [&] { ++calls; });
+        job->start();
+        QVERIFY(!job->waitForEnd(200));
+        job->stop();
+        // Ended but not yet handled when the job goes: the call is dropped.
+        auto quick = std::make_unique<FfmpegJob>(QStringList{}, FfmpegJob::newProgressFile(),
+                                                 dir.filePath("no-ffmpeg"), 0);
+        quick->setEndHandler(&context, [&] { ++calls; });
+        quick->start();
+        QVERIFY(quick->waitForEnd(5000));
+        quick.reset();
+        QTest::qWait(300);
+        QCOMPARE(calls, 0);
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+    }
+
+    void waitForEndOnAJobThread()
+    {
+        bool ended = false;
+        float progress = 0;
+        bool failed = true;
+        std::thread([&] {
+            FfmpegJob job({"-i", input, dir.filePath("threaded.wav")}, FfmpegJob::newProgressFile(),
+                          gUserInfo->ffmpegPath, 3000);
+            job.start();
+            ended = job.waitForEnd(30000);
+            failed = job.failed();
+            progress = job.progress();
+        }).join();
+        QVERIFY(ended);
+        QVERIFY(!failed);
+        QCOMPARE(progress, 1.0f);
     }
 
     void destroyWhileRunningLeavesNothing()
@@ -164,7 +233,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(progressFile), 5000);
         QCOMPARE(testmedia::childProcesses("ffmpeg").size(), 1);
         job.reset();
-        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QVERIFY(!QFile::exists(progressFile));
     }
 };

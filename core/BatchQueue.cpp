@@ -1,0 +1,67 @@
+#include "BatchQueue.h"
+
+#include "EndSound.h"
+
+BatchQueue::BatchQueue(QObject *parent) : QObject(parent) {}
+
+bool BatchQueue::start(const QList<BatchRow *> &rows)
+{
+    if (current)
+        return false;
+    waiting.clear();
+    for (BatchRow *row : rows) {
+        if (row && row->canStart())
+            waiting << row;
+    }
+    if (waiting.isEmpty())
+        return false;
+    startNext();
+    return current != nullptr;
+}
+
+void BatchQueue::add(BatchRow *row)
+{
+    if (row && row != current && !waiting.contains(row))
+        waiting << row;
+}
+
+void BatchQueue::remove(BatchRow *row)
+{
+    waiting.removeAll(row);
+    if (row && row == current) {
+        current = nullptr;
+        startNext();
+    }
+}
+
+void BatchQueue::rowEnded(BatchRow *row, bool ok)
+{
+    if (endSounds)
+        endsound::play(ok);
+    if (!row || row != current) {
+        // A run outside the batch (by the row's own button): it continues nothing.
+        waiting.removeAll(row);
+        return;
+    }
+    current = nullptr;
+    startNext();
+}
+
+void BatchQueue::clear()
+{
+    waiting.clear();
+}
+
+// Rows that cannot start any more (run by their own button meanwhile) are passed over.
+void BatchQueue::startNext()
+{
+    while (!waiting.isEmpty()) {
+        BatchRow *row = waiting.takeFirst();
+        if (!row->canStart())
+            continue;
+        current = row;
+        row->startJob();
+        return;
+    }
+    emit finished();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+
+// The one way this program runs a child process: a program path and an
+// argument list (never a shell), one end notice, and a stop that does not
+// hold the calling thread. Works on threads without an event loop through
+// pump() and waitForEnd().
+class ChildProcess : public QObject
+{
+    Q_OBJECT
+public:
+    // Between terminate and kill.
+    static constexpr int kStopGraceMs = 500;
+
+    explicit ChildProcess(QObject *parent = nullptr);
+    ~ChildProcess() override; // stop()
+
+    void start(const QString &program, const QStringList &args,
+               QIODevice::OpenMode mode = QIODevice::ReadWrite);
+
+    // A zero-time wait; true when ended (or never started).
+    bool pump();
+    // Waits at most `ms`; true when ended (or never started).
+    bool waitForEnd(int ms);
+
+    bool hasStarted() const { return process_ != nullptr; }
+    bool hasEnded() const { return ended_; }
+    // Started, normal exit, exit code 0.
+    bool succeeded() const { return ended_ && ok_; }
+    bool failedToStart() const { return failedToStart_; }
+    bool crashed() const { return crashed_; }
+    int exitCode() const { return exitCode_; }
+
+    // Output and standard input; null before start() and after stop().
+    QProcess *process() { return process_; }
+
+    // Terminates the child and hands it to the reaper, which kills it when
+    // the grace has passed; returns after a few milliseconds at most. No
+    // ended() follows a stop.
+    void stop();
+
+    // Waits once for every child handed to the reaper, killing those still
+    // alive when `ms` runs out; true when none is left.
+    static bool reapAll(int ms);
+    // Children handed to the reaper and not yet gone.
+    static int reaping();
+
+signals:
+    // Exactly once per run: exit, failed start or crash. Emitted from inside
+    // QProcess: a receiver that wants to delete this object uses deleteLater
+    // or a queued connection.
+    void ended(bool ok);
+
+private:
+    void finish(bool ok);
+    void onFinished(int code, QProcess::ExitStatus status);
+    void onError(QProcess::ProcessError error);
+
+    QProcess *process_ = nullptr;
+    bool ended_ = false;
+    bool ok_ = false;
+    bool failedToStart_ = false;
+    bool crashed_ = false;
+    int exitCode_ = -1;
+};

@@ -1,0 +1,181 @@
+#include "OutputNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+class TestOutputNames : public QObject
+{
+    Q_OBJECT
+
+    static bool touch(const QString &path, const QByteArray &data = "x")
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void outputName_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("points inside") << "Live.2021.mp3"
+                                       << "Live.2021";
+        QTest::newRow("no point") << "README"
+                                  << "README";
+        QTest::newRow("blanks") << "my song.flac"
+                                << "my song";
+        QTest::newRow("trailing point") << "song."
+                                        << "song";
+    }
+    void outputName()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, name);
+        QCOMPARE(outputnames::outputNameFor(fileName), name);
+    }
+
+    void freeNameSequence()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const auto path = [&](const QString &n) { return folder + "/" + n; };
+
+        QCOMPARE(outputnames::freeOutputPath(folder, "a", ".mp3"), path("a.mp3"));
+        QVERIFY(touch(path("a.mp3")));
+        QCOMPARE(outputnames::freeOutputPath(folder, "a", ".mp3"), path("a_1.mp3"));
+        QVERIFY(touch(path("a_1.mp3")));
+        QCOMPARE(outputnames::freeOutputPath(folder, "a", ".mp3"), path("a_2.mp3"));
+        // Another extension is another name.
+        QCOMPARE(outputnames::freeOutputPath(folder, "a", ".wav"), path("a.wav"));
+
+        // A name picked for a run that has not ended is taken.
+        outputnames::reserveOutputPath(path("a_2.mp3"));
+        QVERIFY(outputnames::isOutputPathReserved(path("a_2.mp3")));
+        QCOMPARE(outputnames::freeOutputPath(folder, "a", ".mp3"), path("a_3.mp3"));
+        outputnames::releaseOutputPath(path("a_2.mp3"));
+        QVERIFY(!outputnames::isOutputPathReserved(path("a_2.mp3")));
+        QCOMPARE(outputnames::freeOutputPath(folder, "a", ".mp3"), path("a_2.mp3"));
+
+        // A dangling link would let ffmpeg write through it: it counts as taken.
+        QVERIFY(QFile::link(path("nowhere"), path("b.mp3")));
+        QCOMPARE(outputnames::freeOutputPath(folder, "b", ".mp3"), path("b_1.mp3"));
+        // Gaps are used: the first free number wins.
+        QVERIFY(touch(path("c.mp3")));
+        QVERIFY(touch(path("c_2.mp3")));
+        QCOMPARE(outputnames::freeOutputPath(folder, "c", ".mp3"), path("c_1.mp3"));
+    }
+
+    void noFreeName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(touch(dir.filePath("n.ogg")));
+        for (int i = 1; i <= 998; ++i)
+            QVERIFY(touch(dir.filePath(QString("n_%1.ogg").arg(i))));
+        QCOMPARE(outputnames::freeOutputPath(dir.path(), "n", ".ogg"), dir.filePath("n_999.ogg"));
+        QVERIFY(touch(dir.filePath("n_999.ogg")));
+        QCOMPARE(outputnames::freeOutputPath(dir.path(), "n", ".ogg"), QString());
+    }
+
+    void renameRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "song" << true;
+        QTest::newRow("blanks and point") << "my song.live" << true;
+        QTest::newRow("only blanks") << "  " << true;
+        QTest::newRow("chinese") << "新的歌" << true;
+        QTest::newRow("leading dash") << "-x" << true;
+        QTest::newRow("empty") << "" << false;
+        const QString refused = "\"*/:<>?\\|";
+        for (const QChar c : refused)
+            QTest::newRow(qPrintable(QString("refused %1").arg(c)))
+                << QString("a%1b").arg(c) << false;
+    }
+    void renameRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(outputnames::acceptableOutputName(name), accepted);
+    }
+
+    void claimNeverTakesAnExistingFile()
+    {
+        QTemporaryDir dir;
+        const QString chosen = outputnames::reserveFreeOutputPath(dir.path(), "song", ".mp3");
+        QCOMPARE(chosen, dir.filePath("song.mp3"));
+        QVERIFY(outputnames::isOutputPathReserved(chosen));
+        // Another program makes the file after the choice.
+        QVERIFY(touch(chosen, "theirs"));
+        QVERIFY(!outputnames::claimOutputFile(chosen));
+        QCOMPARE(readAll(chosen), QByteArray("theirs"));
+        outputnames::releaseOutputPath(chosen);
+
+        // Nor a link, dangling or not, nor a folder that takes no file.
+        QVERIFY(QFile::link(dir.filePath("nowhere"), dir.filePath("link.mp3")));
+        QVERIFY(!outputnames::claimOutputFile(dir.filePath("link.mp3")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("nowhere")));
+        QVERIFY(!outputnames::claimOutputFile(dir.filePath("no/such/folder.mp3")));
+        QVERIFY(!outputnames::claimOutputFile(QString()));
+
+        QVERIFY(outputnames::claimOutputFile(dir.filePath("mine.mp3")));
+        QVERIFY(QFileInfo(dir.filePath("mine.mp3")).isFile());
+        QVERIFY(!outputnames::claimOutputFile(dir.filePath("mine.mp3")));
+    }
+
+    void claimFreePassesOverTakenNames()
+    {
+        QTemporaryDir dir;
+        QVERIFY(touch(dir.filePath("a.wav")));
+        const QString first = outputnames::claimFreeOutputPath(dir.path(), "a", ".wav");
+        QCOMPARE(first, dir.filePath("a_1.wav"));
+        QVERIFY(outputnames::isOutputPathReserved(first));
+        QVERIFY(QFileInfo(first).isFile());
+        QCOMPARE(outputnames::claimFreeOutputPath(dir.path(), "a", ".wav"),
+                 dir.filePath("a_2.wav"));
+        outputnames::releaseOutputPath(first);
+        outputnames::releaseOutputPath(dir.filePath("a_2.wav"));
+        // A folder that takes no file gives no name (and reserves none).
+        const QString none = outputnames::claimFreeOutputPath(dir.filePath("missing"), "a", ".wav");
+        QCOMPARE(none, QString());
+        QVERIFY(!outputnames::isOutputPathReserved(dir.filePath("missing/a.wav")));
+    }
+
+    void threadsNeverShareAName()
+    {
+        QTemporaryDir dir;
+        const int threads = 8, perThread = 20;
+        std::vector<QStringList> picked(threads);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (int i = 0; i < perThread; ++i)
+                    picked[t] << outputnames::reserveFreeOutputPath(dir.path(), "x", ".mp3");
+            });
+        for (auto &w : workers)
+            w.join();
+        QStringList all;
+        for (const QStringList &list : picked)
+            all += list;
+        QCOMPARE(all.size(), threads * perThread);
+        QVERIFY(!all.contains(QString()));
+        all.removeDuplicates();
+        QCOMPARE(all.size(), threads * perThread);
+        for (const QString &path : all)
+            outputnames::releaseOutputPath(path);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutputNames)
+#include "tst_outputnames.moc"
