@@ -605,6 +605,52 @@ void paintDot(QPainter &p, Job &j)
     }
 }
 
+// A large sign-in tile: a colour square, a glyph and its caption below.
+void paintTile(QPainter &p, Job &j)
+{
+    const QRectF r(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.fillPath(rounded(r, j.num("radius", 10)), j.colour("fill", kBlue));
+    const qreal g = j.w() * j.num("scale", 0.42);
+    const QColor fg = j.colour("fg", Qt::white);
+    j.glyph(p, j.str("glyph"), QRectF((j.w() - g) / 2, j.h() * 0.36 - g / 2, g, g), fg,
+            j.num("stroke", 1.8));
+    centredText(p, j.str("text"), font(j.num("font", 16), true), fg, j.w() / 2.0, j.h() * 0.78);
+}
+
+// The sign-in dialog's left artwork: a blue band with the name, a line under it
+// and a sound motif.
+void paintWelcome(QPainter &p, Job &j)
+{
+    QLinearGradient band(0, 0, j.w() * 0.4, j.h());
+    band.setColorAt(0, QColor("#4C7DFF"));
+    band.setColorAt(1, QColor("#2A57E0"));
+    p.fillRect(QRectF(0, 0, j.w(), j.h()), band);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 22));
+    p.drawEllipse(QPointF(j.w() * 0.9, j.h() * 0.08), 90, 90);
+    p.drawEllipse(QPointF(j.w() * 0.05, j.h() * 0.95), 110, 110);
+    centredText(p, j.str("text"), font(22, true), Qt::white, j.w() / 2.0, j.h() * 0.26);
+    centredText(p, j.str("subtext"), font(12), QColor(255, 255, 255, 210), j.w() / 2.0,
+                j.h() * 0.26 + 34);
+    const QPointF c(j.w() / 2.0, j.h() * 0.6);
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(QColor(255, 255, 255, 70 - 20 * i), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 44.0 + 18 * i, 44.0 + 18 * i);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, 34, 34);
+    j.glyph(p, "note", QRectF(c.x() - 22, c.y() - 22, 44, 44), kBlue, 2.2);
+    const int bars = 26;
+    const qreal step = j.w() / qreal(bars);
+    for (int i = 0; i < bars; ++i) {
+        const qreal h = 8 + 30 * qAbs(qSin(i * 0.7) * qCos(i * 0.23));
+        p.fillPath(rounded(QRectF(i * step + step / 2 - 2, j.h() * 0.86 - h / 2, 4, h), 2),
+                   QColor(255, 255, 255, 60));
+    }
+}
+
 // A small hint bubble: a light body with a pointer on its top edge at `at`.
 void paintTip(QPainter &p, Job &j)
 {
@@ -702,6 +748,8 @@ const QMap<QString, PaintFn> &painters()
         {"track", paintTrack},
         {"rect", paintRect},
         {"dot", paintDot},
+        {"tile", paintTile},
+        {"welcome", paintWelcome},
         {"tip", paintTip},
         {"toggle", paintToggle},
         {"link", paintLink},
