@@ -85,6 +85,9 @@ QStringList folderNameFilters(AddRules rules)
         return patterns(audioExtensions() + protectedExtensions());
     case AddRules::Extract:
         return videoPatterns();
+    case AddRules::Ring:
+        // Protected files are listed so that they can be passed over.
+        return patterns(audioExtensions() + protectedExtensions());
     default:
         return patterns(audioExtensions());
     }
@@ -102,13 +105,13 @@ QStringList listFolder(const QString &folder, AddRules rules)
     return out;
 }
 
-QStringList chooseFiles(QWidget *page, AddRules rules)
+QStringList chooseFiles(QWidget *page, AddRules rules, bool single)
 {
     const QString title = rules == AddRules::Extract
                               ? QCoreApplication::translate("adding", "请选择视频文件")
                               : QCoreApplication::translate("adding", "请选择音频文件");
     QFileDialog dialog(page, title, QStringLiteral("."), dialogFilter(rules));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setFileMode(single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -193,6 +196,20 @@ public:
 
     void folder(const QString &path)
     {
+        if (rules == AddRules::Ring) {
+            // At most one song a folder: the first entry that probes.
+            for (const QString &entry : adding::listFolder(path, rules)) {
+                if (stopped)
+                    return;
+                if (adding::protectedExtensions().contains(lowerSuffix(entry)))
+                    continue;
+                if (probe(entry)) {
+                    result.added = true;
+                    return;
+                }
+            }
+            return;
+        }
         for (const QString &entry : adding::listFolder(path, rules)) {
             if (stopped)
                 return;
@@ -208,8 +225,14 @@ public:
         }
         const QStringList &table =
             rules == AddRules::Extract ? adding::videoExtensions() : adding::audioExtensions();
-        if (table.contains(lowerSuffix(path)) && probe(path))
+        if (rules == AddRules::Ring && !QFileInfo(path).isFile())
+            return;
+        if (table.contains(lowerSuffix(path)) && probe(path)) {
             result.added = true;
+            // One song: the dropped files after it are not looked at.
+            if (rules == AddRules::Ring)
+                stopped = true;
+        }
     }
 
 private:

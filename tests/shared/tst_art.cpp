@@ -165,6 +165,11 @@ private slots:
         row(":/Res/clip/ico_gou.png", 12, 12);
         row(":/Res/clip/pic_xfbg02.png", 128, 27);
         row(":/Res/clip/pic_xfbg.png", 128, 27);
+        // Ringtone dialog.
+        row(":/ns/Res/ns/img_lszz.png", 250, 250);
+        for (const char *p : {":/ns/Res/ns/icon_xzgq.png", ":/ns/Res/ns/icon_xzgq1.png",
+                              ":/ns/Res/ns/icon_xzgq2.png"})
+            row(p, 240, 36);
     }
     void sizesOfTheWidgets()
     {
