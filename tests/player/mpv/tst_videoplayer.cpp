@@ -223,11 +223,23 @@ private slots:
         p.pause(true);
         QTRY_COMPARE(mpv.get("volume").toDouble(), 70.0);
 
+        // A seek given at once lands, although mpv refuses seeks until the file
+        // is loaded: the first position past the start is the seek's.
         p.play(other);
-        p.setCurrent(3000);
+        p.setCurrent(6000);
         QTRY_VERIFY(mpv.open(p.socketPath()));
-        QTRY_COMPARE(mpv.get("path").toString(), other);
-        QTRY_VERIFY(mpv.timePos() >= 3.0);
+        double first = -1;
+        QElapsedTimer t;
+        t.start();
+        while (first < 0 && t.elapsed() < 20000) {
+            const double now = mpv.timePos();
+            if (now >= 0.5)
+                first = now;
+            else
+                QTest::qWait(20);
+        }
+        QVERIFY2(first >= 6.0, qPrintable(QString::number(first)));
+        QCOMPARE(mpv.get("path").toString(), other);
         QCOMPARE(mpv.get("pause").toBool(), false);
     }
 
