@@ -543,6 +543,14 @@ void paintHandle(QPainter &p, Job &j)
     p.fillRect(lower ? QRectF(w - 1, 0, 1, h) : QRectF(0, 0, 1, h), QColor(0, 0, 0, 60));
 }
 
+// The strip that joins a row of choice dots: a thin rounded line across the middle.
+void paintTrack(QPainter &p, Job &j)
+{
+    const qreal t = j.num("thickness", 2), inset = j.num("inset", 8);
+    p.fillPath(rounded(QRectF(inset, (j.h() - t) / 2, j.w() - 2 * inset, t), t / 2),
+               j.colour("fill", kLine));
+}
+
 void paintRect(QPainter &p, Job &j)
 {
     p.fillPath(rounded(QRectF(0, 0, j.w(), j.h()), j.num("radius", 0)),
@@ -606,6 +614,7 @@ const QMap<QString, PaintFn> &painters()
         {"equalizer", paintEqualizer},
         {"marker", paintMarker},
         {"handle", paintHandle},
+        {"track", paintTrack},
         {"rect", paintRect},
         {"dot", paintDot},
         {"tip", paintTip},
