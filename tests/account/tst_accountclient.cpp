@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -506,8 +507,9 @@ private slots:
 
         ReplySink::Reply r = roundTrip(sink, [&] { client->requestImgVerify(78, 30, 4, 15, 100); });
         const QString message = json(r.text).value("message").toString();
-        QCOMPARE(QByteArray::fromBase64(message.mid(message.indexOf(',') + 1).toLatin1()),
-                 "captcha " + fake->imgCode);
+        const QImage captcha = QImage::fromData(
+            QByteArray::fromBase64(message.mid(message.indexOf(',') + 1).toLatin1()), "PNG");
+        QCOMPARE(captcha.size(), QSize(78, 30));
 
         r = roundTrip(sink,
                       [&] { client->requestSmsVerify(phone, 0, "XXXX", "register", "", "", 101); });
