@@ -7,12 +7,15 @@
 #include "InputItem.h"
 #include "LoadingDialog.h"
 #include "OutputFolder.h"
+#include "OutputPlan.h"
+#include "OutputSide.h"
 #include "UserInfoManager.h"
 #include "VideoPlayer.h"
 #include "VolumeFrame.h"
 #include "ui_ClippingWidget.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QListView>
 #include <QMovie>
 #include <QTimerEvent>
@@ -39,6 +42,10 @@ ClippingWidget::ClippingWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ClippingWidget), adder(new FileAdder(AddRules::Cut, this))
 {
     ui->setupUi(this);
+    outputs = new OutputSide(
+        0, {ui->outputList, ui->clearoutButton, ui->startStaticButton, ui->stackedWidget_3}, this);
+    connect(outputs, &OutputSide::show_undo, this, &ClippingWidget::show_undo);
+    connect(outputs, &OutputSide::hide_undo, this, &ClippingWidget::hide_undo);
 
     ui->countSelect->setView(new QListView(ui->countSelect));
     for (int n = 2; n <= 10; ++n)
@@ -90,9 +97,6 @@ ClippingWidget::ClippingWidget(QWidget *parent)
     connect(this, &ClippingWidget::asyn_add_item, this, &ClippingWidget::asyn_add_item_impl);
     connect(this, &ClippingWidget::asyn_add_finished, this,
             &ClippingWidget::asyn_add_finished_impl);
-
-    connect(this, &ClippingWidget::show_undo, this, [this](int count) { pendingUndo = count > 0; });
-    connect(this, &ClippingWidget::hide_undo, this, [this] { pendingUndo = false; });
 }
 
 ClippingWidget::~ClippingWidget()
@@ -147,7 +151,7 @@ void ClippingWidget::setActive(bool on)
 
 bool ClippingWidget::hasPendingUndo() const
 {
-    return pendingUndo;
+    return outputs->hasPendingUndo();
 }
 
 void ClippingWidget::setGuideHighlight(bool on)
@@ -158,7 +162,7 @@ void ClippingWidget::setGuideHighlight(bool on)
 
 bool ClippingWidget::isWorking() const
 {
-    return ui->stackedWidget_3->currentIndex() == 1;
+    return outputs->isWorking();
 }
 
 void ClippingWidget::setWorking(bool on)
@@ -168,14 +172,14 @@ void ClippingWidget::setWorking(bool on)
 
 void ClippingWidget::undo_impl()
 {
-    pendingUndo = false;
     qDebug().noquote() << objectName() << "undo_impl";
+    outputs->undo();
 }
 
 void ClippingWidget::undo_cancel_impl()
 {
-    pendingUndo = false;
     qDebug().noquote() << objectName() << "undo_cancel_impl";
+    outputs->cancelUndo();
 }
 
 void ClippingWidget::showEvent(QShowEvent *event)
@@ -720,4 +724,37 @@ void ClippingWidget::closeTimeEditTip()
         timeHint->close();
         stopTimer(timeHintTimerId);
     }
+}
+
+// ---------------------------------------------------------------- outputs
+
+void ClippingWidget::on_outputButton_clicked()
+{
+    InputItem *row = currentInput();
+    if (!row)
+        return;
+    const MediaProfile profile = row->mediaProfile();
+    if (!QFileInfo(profile.filePath).isFile())
+        return;
+    RangeSlider *slider = ui->progressSlider;
+    outputs->addRows(profile, outputplan::plan(ui->tabWidget->currentIndex(), profile.fileName,
+                                               ui->lineEdit_2->text(), profile.durationMs,
+                                               slider->lowerValue(), slider->upperValue(),
+                                               ui->countSelect->currentData().toInt(),
+                                               msOf(ui->timeEdit->time())));
+}
+
+void ClippingWidget::on_startStaticButton_clicked()
+{
+    outputs->startBatch();
+}
+
+void ClippingWidget::on_clearoutButton_clicked()
+{
+    outputs->clear();
+}
+
+void ClippingWidget::on_checkBox_clicked(bool checked)
+{
+    outputs->tickAll(checked);
 }
