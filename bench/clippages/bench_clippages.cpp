@@ -75,9 +75,10 @@ int main(int argc, char *argv[])
     for (int i = 0; i < songs; ++i) {
         const QString path = QStringLiteral("%1/song%2.wav").arg(inputs).arg(i);
         if (!testmedia::generate(
-                path, {"-f", "lavfi", "-i",
-                       QStringLiteral("sine=frequency=%1:duration=%2").arg(330 + 110 * i).arg(seconds),
-                       "-ac", "2"}))
+                path,
+                {"-f", "lavfi", "-i",
+                 QStringLiteral("sine=frequency=%1:duration=%2").arg(330 + 110 * i).arg(seconds),
+                 "-ac", "2"}))
             return 1;
     }
 
@@ -162,8 +163,9 @@ int main(int argc, char *argv[])
     for (const QString &p : QDir(appDataFolder()).entryList(QDir::Files))
         if (p.contains(QLatin1Char('_')) && !p.contains(QLatin1Char('.')))
             QFile::remove(appDataFolder() + QLatin1Char('/') + p);
-    std::printf("%d fragments of %.0f s from %d songs of %.0f s: page %lld ms, shell loop %lld ms\n",
-                side->rowCount(), seconds / parts, songs, seconds, pageMs, shellMs);
+    std::printf(
+        "%d fragments of %.0f s from %d songs of %.0f s: page %lld ms, shell loop %lld ms\n",
+        side->rowCount(), seconds / parts, songs, seconds, pageMs, shellMs);
     std::printf("ratio %.3f\n", double(pageMs) / double(shellMs));
     return 0;
 }
