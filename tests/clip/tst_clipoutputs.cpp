@@ -183,6 +183,8 @@ private slots:
         addRange(*page, 0, 0, 2000);
         addRange(*page, 1, 1000, 3000);
         addRange(*page, 2, 500, 1500);
+        addRange(*page, 0, 2000, 3000);
+        row(*page, 3)->setChecked(false); // skipped
         QVERIFY(QFile::remove(p("b2.wav")));
         Watch watch;
         watch.start();
@@ -191,7 +193,7 @@ private slots:
         QVERIFY(!ui->clearoutButton->isEnabled());
         QVERIFY(page->isWorking());
         QTRY_VERIFY_WITH_TIMEOUT(footerIdle(*page), 60000);
-        QCOMPARE(states(*page), (QStringList{"2", "3", "2"}));
+        QCOMPARE(states(*page), (QStringList{"2", "3", "2", "0"}));
         QCOMPARE(sounds, (QStringList{"succ.wav", "fail.wav", "succ.wav"}));
         QCOMPARE(watch.most, 1);
         QVERIFY(ui->clearoutButton->isEnabled());
