@@ -1,9 +1,9 @@
 #include "ExtractWidget.h"
 
 #include "ClueFrame.h"
-#include "ConfirmDialog.h"
 #include "FileAdder.h"
 #include "InputItem.h"
+#include "InputList.h"
 #include "LoadingDialog.h"
 #include "OutputFolder.h"
 #include "OutputPlan.h"
@@ -12,14 +12,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QListView>
 #include <QTime>
-
-namespace {
-
-const int kInputRowHeight = 40;
-
-} // namespace
 
 ExtractWidget::ExtractWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ExtractWidget), adder(new FileAdder(AddRules::Extract, this))
@@ -30,11 +23,7 @@ ExtractWidget::ExtractWidget(QWidget *parent)
     connect(outputs, &OutputSide::show_undo, this, &ExtractWidget::show_undo);
     connect(outputs, &OutputSide::hide_undo, this, &ExtractWidget::hide_undo);
 
-    ui->countSelect->setView(new QListView(ui->countSelect));
-    for (int n = 2; n <= 10; ++n)
-        ui->countSelect->addItem(QString::number(n), n);
-    ui->countSelect->view()->window()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint |
-                                                      Qt::NoDropShadowWindowHint);
+    inputlist::fillPartCounts(ui->countSelect);
     ui->stackedWidget->setCurrentIndex(0);
     ui->progressSlider->setRange(0, 100);
     ui->progressSlider->setLowerValue(0);
@@ -64,9 +53,7 @@ ExtractWidget::ExtractWidget(QWidget *parent)
 
 ExtractWidget::~ExtractWidget()
 {
-    // The children go after this object's own part: none may call back into it.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    inputlist::disconnectChildren(this);
     delete ui;
 }
 
@@ -208,19 +195,8 @@ void ExtractWidget::asyn_add_start_impl()
 
 void ExtractWidget::asyn_add_item_impl(MediaProfile profile)
 {
-    if (ui->stackedWidget->currentIndex() != 1) {
-        // The list page was hidden until now: give it its size before the row takes it.
-        ui->stackedWidget->setCurrentIndex(1);
-        ui->stackedWidget->layout()->activate();
-    }
-    auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(ui->inputList->width(), kInputRowHeight));
-    auto *row = new InputItem(nullptr);
-    row->setFixedSize(item->sizeHint());
-    row->setMedia(profile);
+    InputItem *row = inputlist::append(ui->stackedWidget, ui->inputList, profile);
     connect(row, &InputItem::remove, this, &ExtractWidget::input_item_remove);
-    ui->inputList->addItem(item);
-    ui->inputList->setItemWidget(item, row);
 }
 
 void ExtractWidget::asyn_add_finished_impl(bool added)
@@ -250,18 +226,12 @@ void ExtractWidget::emptied()
     dropTimeHint();
 }
 
-// The row sent this from its own signal: it goes later, its item now.
 void ExtractWidget::input_item_remove()
 {
     auto *row = qobject_cast<InputItem *>(sender());
-    for (int i = 0; row && i < ui->inputList->count(); ++i) {
-        if (ui->inputList->itemWidget(ui->inputList->item(i)) != row)
-            continue;
+    if (row)
         row->disconnect(this);
-        delete ui->inputList->takeItem(i);
-        row->deleteLater();
-        break;
-    }
+    inputlist::take(ui->inputList, row);
     if (ui->inputList->count() == 0)
         emptied();
 }
@@ -270,20 +240,9 @@ void ExtractWidget::on_clearinButton_clicked()
 {
     if (ui->inputList->count() == 0)
         return;
-    QPointer<ExtractWidget> self(this);
-    emit show_shadow();
-    auto *dialog = new ConfirmDialog(this);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!self)
-        return;
-    if (accepted) {
-        // Clearing the model tells the list nothing: leave the current row first.
-        ui->inputList->setCurrentItem(nullptr);
-        ui->inputList->clear();
+    if (inputlist::askAndClear(
+            this, ui->inputList, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }))
         emptied();
-    }
-    delete dialog;
-    emit hide_shadow();
 }
 
 void ExtractWidget::on_changeFolderButton_clicked()
@@ -299,8 +258,7 @@ void ExtractWidget::on_openFolderButton_clicked()
 
 InputItem *ExtractWidget::currentInput() const
 {
-    QListWidgetItem *item = ui->inputList->currentItem();
-    return item ? qobject_cast<InputItem *>(ui->inputList->itemWidget(item)) : nullptr;
+    return inputlist::current(ui->inputList);
 }
 
 // The selection's look, range and controls; the preview of the selected video
