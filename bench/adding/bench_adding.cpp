@@ -24,6 +24,19 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
+
+namespace {
+
+// CPU time of the calling (main) thread: the page's own cost, whatever the load.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -61,11 +74,13 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = threadCpuMs();
     QList<QUrl> urls{QUrl::fromLocalFile(folder)};
     QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
     while (list->count() < files && timer.elapsed() < 600000)
         QTest::qWait(5);
     const qint64 pageMs = timer.elapsed();
+    const double cpuMs = threadCpuMs() - cpuStart;
     if (list->count() != files) {
         std::fprintf(stderr, "adding failed: %d rows\n", list->count());
         return 1;
@@ -93,6 +108,8 @@ int main(int argc, char *argv[])
     std::printf("%d x %.0f s MP3 as a folder: page %lld ms until the last row, xargs -P%d "
                 "ffprobe + 1 s pause %lld ms\n",
                 files, seconds, pageMs, cores, loopMs);
+    std::printf("main-thread CPU until the last row: %.0f ms, %.1f ms per row\n", cpuMs,
+                cpuMs / files);
     std::printf("ratio %.3f\n", double(pageMs) / double(loopMs));
     return 0;
 }

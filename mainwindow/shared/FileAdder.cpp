@@ -7,11 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace adding {
 
@@ -134,26 +136,26 @@ QString lowerSuffix(const QString &path)
     return QFileInfo(path).suffix().toLower();
 }
 
-// Applies one page's rules to the worker's inputs.
-class AddRun
+// Applies one page's rules to the worker's inputs: the files to probe, in the
+// order their results count, and how each result counts.
+class AddPlan
 {
 public:
-    AddRun(AddRules rules, const std::function<bool(const MediaProfile &)> &accept)
-        : rules(rules), accept(accept)
-    {}
-
-    bool stopped = false;
-    AddResult result;
-
-    bool probe(const QString &path)
+    enum class Kind
     {
-        MediaProfile profile;
-        const bool ok = rules == AddRules::Extract ? probeVideoFile(path, profile)
-                                                   : probeAudioFile(path, profile);
-        if (ok && !accept(profile))
-            stopped = true;
-        return ok;
-    }
+        Probe,       // a success adds
+        ProbeAssign, // the result is the flag (the convert page's last probe wins)
+        Protected,   // a protected format was met
+    };
+    struct Step
+    {
+        Kind kind;
+        QString path;
+    };
+
+    explicit AddPlan(AddRules rules) : rules(rules) {}
+
+    QList<Step> steps;
 
     // A file chosen in the dialog (or met in a folder, or dropped, on the convert page).
     void dialogFile(const QString &path)
@@ -164,21 +166,20 @@ public:
             if (!QFileInfo(path).exists())
                 return;
             if (adding::protectedExtensions().contains(ext))
-                result.protectedSeen = true;
+                steps << Step{Kind::Protected, path};
             else if (adding::audioExtensions().contains(ext))
-                result.added = probe(path);
+                steps << Step{Kind::ProbeAssign, path};
             return;
         case AddRules::Batch:
             if (QFileInfo(path).exists() && adding::protectedExtensions().contains(ext)) {
                 // Skipped; only a real file counts as added, so a selection of
                 // protected files alone still tells the user nothing was taken.
-                result.protectedSeen = true;
+                steps << Step{Kind::Protected, path};
                 return;
             }
             [[fallthrough]];
         default:
-            if (probe(path))
-                result.added = true;
+            steps << Step{Kind::Probe, path};
             return;
         }
     }
@@ -187,17 +188,14 @@ public:
     {
         if (rules == AddRules::Convert)
             dialogFile(path);
-        else if (probe(path))
-            result.added = true;
+        else
+            steps << Step{Kind::Probe, path};
     }
 
     void folder(const QString &path)
     {
-        for (const QString &entry : adding::listFolder(path, rules)) {
-            if (stopped)
-                return;
+        for (const QString &entry : adding::listFolder(path, rules))
             folderEntry(entry);
-        }
     }
 
     void droppedFile(const QString &path)
@@ -208,13 +206,81 @@ public:
         }
         const QStringList &table =
             rules == AddRules::Extract ? adding::videoExtensions() : adding::audioExtensions();
-        if (table.contains(lowerSuffix(path)) && probe(path))
-            result.added = true;
+        if (table.contains(lowerSuffix(path)))
+            steps << Step{Kind::Probe, path};
     }
 
 private:
     AddRules rules;
-    const std::function<bool(const MediaProfile &)> &accept;
+};
+
+// Probes the plan's files on up to one thread per core, handing out the
+// results in plan order as soon as each one and those before it are in.
+class ParallelProbes
+{
+public:
+    ParallelProbes(AddRules rules, const QList<AddPlan::Step> &steps) : rules(rules)
+    {
+        for (int i = 0; i < steps.size(); ++i)
+            if (steps.at(i).kind != AddPlan::Kind::Protected)
+                paths << steps.at(i).path;
+        slots_.resize(size_t(paths.size()));
+        const int threads = qMin(qMax(1, QThread::idealThreadCount()), int(paths.size()));
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([this] { work(); });
+    }
+
+    ~ParallelProbes()
+    {
+        cancelled = true;
+        for (std::thread &w : workers)
+            w.join();
+    }
+
+    // The n-th probe's result; waits for it.
+    bool result(int n, MediaProfile &profile)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [&] { return slots_[size_t(n)].done; });
+        profile = slots_[size_t(n)].profile;
+        return slots_[size_t(n)].ok;
+    }
+
+private:
+    struct Slot
+    {
+        bool done = false;
+        bool ok = false;
+        MediaProfile profile;
+    };
+
+    void work()
+    {
+        for (;;) {
+            const int n = next++;
+            if (n >= paths.size())
+                return;
+            MediaProfile profile;
+            bool ok = false;
+            if (!cancelled) {
+                const QString &path = paths.at(n);
+                ok = rules == AddRules::Extract ? probeVideoFile(path, profile)
+                                                : probeAudioFile(path, profile);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            slots_[size_t(n)] = Slot{true, ok, profile};
+            ready.notify_all();
+        }
+    }
+
+    AddRules rules;
+    QStringList paths;
+    std::vector<Slot> slots_;
+    std::atomic_int next{0};
+    std::atomic_bool cancelled{false};
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::thread> workers;
 };
 
 std::atomic<bool> stopAll{false};
@@ -227,26 +293,43 @@ int workersRunning = 0;
 AddResult runAdd(AddRules rules, AddSource source, const QStringList &paths,
                  const std::function<bool(const MediaProfile &)> &accept)
 {
-    AddRun run(rules, accept);
+    AddPlan plan(rules);
     for (const QString &path : paths) {
-        if (run.stopped)
-            break;
         switch (source) {
         case AddSource::Files:
-            run.dialogFile(path);
+            plan.dialogFile(path);
             break;
         case AddSource::Folders:
-            run.folder(path);
+            plan.folder(path);
             break;
         case AddSource::Drop:
             if (QFileInfo(path).isDir())
-                run.folder(path);
+                plan.folder(path);
             else
-                run.droppedFile(path);
+                plan.droppedFile(path);
             break;
         }
     }
-    return run.result;
+
+    AddResult result;
+    ParallelProbes probes(rules, plan.steps);
+    int n = 0;
+    for (const AddPlan::Step &step : plan.steps) {
+        if (step.kind == AddPlan::Kind::Protected) {
+            result.protectedSeen = true;
+            continue;
+        }
+        MediaProfile profile;
+        const bool ok = probes.result(n++, profile);
+        if (step.kind == AddPlan::Kind::ProbeAssign)
+            result.added = ok;
+        else if (ok)
+            result.added = true;
+        // A false answer stops the add after this file.
+        if (ok && !accept(profile))
+            break;
+    }
+    return result;
 }
 
 // The worker's only way back to its adder; cleared when the adder goes.
