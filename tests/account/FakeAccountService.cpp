@@ -210,7 +210,17 @@ qint64 FakeAccountService::serviceTime() const
 void FakeAccountService::addUser(const QByteArray &account, const QByteArray &password,
                                  const QByteArray &nickname)
 {
-    users[account] = User{password, nickname, QByteArray(), nextUid_++};
+    users[account] = User{password, nickname, QByteArray(), nextUid_++, QByteArray()};
+}
+
+QByteArray FakeAccountService::signIn(const QByteArray &account, const QByteArray &headPortrait)
+{
+    User &user = users[account];
+    if (user.uid == 0)
+        user.uid = nextUid_++;
+    user.token = randomToken(32);
+    user.headPortrait = headPortrait;
+    return user.token;
 }
 
 void FakeAccountService::confirmWebLogin(const QByteArray &logintag, const QByteArray &account)
@@ -319,6 +329,9 @@ void FakeAccountService::answer(QSslSocket *socket, Received &r)
     if (r.method == "GET" && r.path == "/api/v4/getutctime") {
         r.code = Ok;
         body = "{\"code\":10000,\"utctime\":" + QByteArray::number(serviceTime()) + "}";
+    } else if (r.method == "GET" && files.contains(r.path)) {
+        r.code = Ok;
+        body = files.value(r.path);
     } else if (r.method == "POST" && kindKeys().contains(r.path)) {
         body = handlePost(r);
     } else {
@@ -419,7 +432,7 @@ QByteArray FakeAccountService::userInfo(const QByteArray &account, User &user, b
     QJsonObject info{
         {"usertoken", QString::fromUtf8(user.token)},
         {"nickname", QString::fromUtf8(user.nickname.isEmpty() ? account : user.nickname)},
-        {"head_portrait", QString()},
+        {"head_portrait", QString::fromUtf8(user.headPortrait)},
         {"username", QString::fromUtf8(account)},
         {"uid", user.uid},
     };

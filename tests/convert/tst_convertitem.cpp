@@ -69,6 +69,9 @@ class TestConvertItem : public QObject
         QTest::mouseClick(child<QPushButton>(row, button), Qt::LeftButton);
     }
 
+    // What runs left in the private work folder.
+    static QStringList workFiles() { return QDir(gUserInfo->workFolder).entryList(QDir::Files); }
+
     std::unique_ptr<ConvertItem> makeRow(const QString &path, const QString &format)
     {
         auto row = std::make_unique<ConvertItem>(nullptr);
@@ -108,6 +111,8 @@ private slots:
         QFile::remove(appSettingsFile());
         initTonariaResources();
         testmedia::useSystemTools();
+        gUserInfo->workFolder = dir.filePath("work/");
+        QVERIFY(QDir().mkpath(gUserInfo->workFolder));
         input = dir.filePath("Live.2021.wav");
         QVERIFY(testmedia::tone(input, 2.0, {"-ac", "2"}));
         longInput = dir.filePath("long.flac");
@@ -338,55 +343,87 @@ private slots:
         }
     }
 
-    // Debian's ffmpeg has no AMR-NB encoder: the run fails into the failed state.
-    void amrFailsCleanly()
+    // Without ffmpeg's AMR encoder the row decodes with ffmpeg and encodes the
+    // samples itself; the file is the same as the encoder's command line makes.
+    void amrConversion_data()
     {
+        QTest::addColumn<QString>("bitrate");
+        for (const char *rate :
+             {"4.75k", "5.15k", "5.90k", "6.70k", "7.40k", "7.95k", "10.20k", "12.20k"})
+            QTest::newRow(rate) << QString(rate);
+    }
+    void amrConversion()
+    {
+        QFETCH(QString, bitrate);
         auto row = makeRow(input, "AMR");
         row->setChannels("2");
-        row->setBitrate("12.20k");
-        const QStringList args = row->ffmpegArguments();
-        QCOMPARE(args.mid(2), QStringList({"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000",
-                                           "-ab", "12.20k", outFolder + "/Live.2021.amr"}));
-
+        row->setBitrate(bitrate);
+        QCOMPARE(row->ffmpegArguments().mid(2),
+                 QStringList({"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000", "-ab",
+                              bitrate, outFolder + "/Live.2021.amr"}));
         QSignalSpy succ(row.get(), &ConvertItem::succ);
-        click(*row, "converButton");
-        QVERIFY(row->singleRun);
+        QSignalSpy bar(child<QProgressBar>(*row, "progressBar"), &QProgressBar::valueChanged);
+        row->startJob();
         QVERIFY(waitForEnd(*row, succ));
-        QCOMPARE(succ.at(0).at(0).toBool(), false);
-        QCOMPARE(row->state(), 3);
-        QCOMPARE(actionPage(*row), 3);
-        QCOMPARE(child<QPushButton>(*row, "reconverButton")->text(), QString("重试"));
-        QVERIFY(!child<QLabel>(*row, "helpLabel")->isHidden());
-        QVERIFY(!child<QPushButton>(*row, "helpButton")->isHidden());
-        QCOMPARE(text(*row, "helpLabel"), QString("处理失败,请"));
-        QCOMPARE(child<QPushButton>(*row, "helpButton")->text(), QString("联系客服"));
-        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 100);
-        QCOMPARE(text(*row, "labelProgress"), QString("100%"));
-        QVERIFY(!QFileInfo::exists(row->outputPath()));
-        QVERIFY(!convert::isOutputPathReserved(row->outputPath()));
-        QVERIFY(!row->canStart());
-
-        // Retry: help text away, progress back at 0, a new run that fails again.
-        succ.clear();
-        click(*row, "reconverButton");
-        QCOMPARE(row->state(), 1);
-        QVERIFY(row->singleRun);
-        QVERIFY(child<QLabel>(*row, "helpLabel")->isHidden());
-        QVERIFY(child<QPushButton>(*row, "helpButton")->isHidden());
-        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 0);
-        QCOMPARE(text(*row, "labelProgress"), QString("0%"));
-        QVERIFY(waitForEnd(*row, succ));
-        QCOMPARE(succ.at(0).at(0).toBool(), false);
-        QCOMPARE(row->state(), 3);
-
-        // A retry with a format that works ends done.
-        row->SetOutputFormat("FLAC");
-        QCOMPARE(row->state(), 0);
-        succ.clear();
-        click(*row, "converButton");
-        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.count(), 1);
         QCOMPARE(succ.at(0).at(0).toBool(), true);
         QCOMPARE(row->state(), 2);
+        QCOMPARE(text(*row, "labelProgress"), QString("100%"));
+        // 100 comes once, when the file is written.
+        QCOMPARE(bar.count() ? bar.last().at(0).toInt() : -1, 100);
+        for (int i = 0; i + 1 < bar.count(); ++i)
+            QVERIFY(bar.at(i).at(0).toInt() < 100);
+
+        const QString out = row->outputPath();
+        QCOMPARE(out, outFolder + "/Live.2021.amr");
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(6), QByteArray("#!AMR\n"));
+        const auto info = testmedia::probeStreams(out);
+        QCOMPARE(info.value("codec_name"), QString("amr_nb"));
+        QCOMPARE(info.value("channels"), QString("1"));
+        QCOMPARE(info.value("sample_rate"), QString("8000"));
+        QCOMPARE(workFiles(), QStringList());
+    }
+
+    // Cancel in the decode step, a vanished input and an output folder that takes
+    // no file: no output, no work file, the row's usual states.
+    void amrCancelAndFailures()
+    {
+        auto row = makeRow(longInput, "AMR");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QTRY_VERIFY_WITH_TIMEOUT(!workFiles().isEmpty(), 20000);
+        const QString out = row->outputPath();
+        QVERIFY(QFileInfo::exists(out));
+        click(*row, "cancelButton");
+        QCOMPARE(row->state(), 0);
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(workFiles(), QStringList());
+
+        const QString gone = dir.filePath("gone.wav");
+        QVERIFY(testmedia::tone(gone, 1.0));
+        auto vanished = makeRow(gone, "AMR");
+        QVERIFY(QFile::remove(gone));
+        QSignalSpy failed(vanished.get(), &ConvertItem::succ);
+        vanished->startJob();
+        QVERIFY(waitForEnd(*vanished, failed));
+        QCOMPARE(failed.at(0).at(0).toBool(), false);
+        QCOMPARE(vanished->state(), 3);
+        QVERIFY(!QFileInfo::exists(outFolder + "/gone.amr"));
+        QCOMPARE(workFiles(), QStringList());
+
+        // A plain file where the output folder should be.
+        QVERIFY(write(dir.filePath("blocked"), "x"));
+        gUserInfo->outputFolder = dir.filePath("blocked");
+        auto blocked = makeRow(input, "AMR");
+        QSignalSpy blockedEnd(blocked.get(), &ConvertItem::succ);
+        blocked->startJob();
+        QVERIFY(waitForEnd(*blocked, blockedEnd));
+        QCOMPARE(blockedEnd.at(0).at(0).toBool(), false);
+        QCOMPARE(blocked->state(), 3);
+        QCOMPARE(workFiles(), QStringList());
     }
 
     void programThatDoesNotStartFails()
@@ -565,8 +602,7 @@ private slots:
         QVERIFY(b.at(0).at(0).toBool());
         QCOMPARE(testmedia::probeStreams(batchRow->outputPath()).value("codec_name"),
                  QString("mp3"));
-        QCOMPARE(testmedia::probeStreams(ownRow->outputPath()).value("codec_name"),
-                 QString("mp3"));
+        QCOMPARE(testmedia::probeStreams(ownRow->outputPath()).value("codec_name"), QString("mp3"));
         QVERIFY(!convert::isOutputPathReserved(batchRow->outputPath()));
         QVERIFY(!convert::isOutputPathReserved(ownRow->outputPath()));
     }

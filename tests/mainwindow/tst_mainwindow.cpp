@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -677,8 +679,14 @@ private slots:
             QVERIFY2(clickReceivers(child<QPushButton>(name)) == 1, name);
 
         LogCapture::clear();
+        // The sign-in button runs the account side's dialog, dimmed around.
+        QSignalSpy dim(AccountBridge::instance(), &AccountBridge::showShadow);
+        QSignalSpy undim(AccountBridge::instance(), &AccountBridge::closeShadow);
+        std::unique_ptr<QTimer> closer(
+            answerModals([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); }));
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-        QCOMPARE(LogCapture::matching("showLogin").size(), 1);
+        QCOMPARE(dim.size(), 1);
+        QCOMPARE(undim.size(), 1);
     }
 
     void signedInHeader()

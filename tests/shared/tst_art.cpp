@@ -150,6 +150,21 @@ private slots:
         for (const char *p : {":/Res/perference/ico-blue.png", ":/Res/perference/ico-grey.png",
                               ":/Res/perference/ico-frame01.png"})
             row(p, 8, 8);
+        // Cut and extraction rows, hint bubbles.
+        for (const char *s : {"01", "02", "03"}) {
+            for (const char *b :
+                 {"clip/btn_qie", "clip/btn_qie01", "clip/btn_qie02", "clip/btn_qie03",
+                  "extract/btn_tiqu", "extract/btn_zhong", "extract/btn_ctq"})
+                row(qPrintable(QString(":/Res/%1_%2.png").arg(b, s)), 73, 23);
+            row(qPrintable(QString(":/Res/clip/btn_yc_%1.png").arg(s)), 52, 20);
+            row(qPrintable(QString(":/Res/clip/btn_delete_%1.png").arg(s)), 18, 18);
+        }
+        for (const char *p :
+             {":/Res/clip/13.png", ":/Res/clip/ico_successful.png", ":/Res/clip/ico_fai.png"})
+            row(p, 13, 13);
+        row(":/Res/clip/ico_gou.png", 12, 12);
+        row(":/Res/clip/pic_xfbg02.png", 128, 27);
+        row(":/Res/clip/pic_xfbg.png", 128, 27);
     }
     void sizesOfTheWidgets()
     {

@@ -157,6 +157,11 @@ const QMap<QString, Fn> &table()
              g.p.drawPath(q);
              g.dot(12, 17.2, g.w * 0.62);
          }},
+        {"clock",
+         [](G &g) {
+             g.ring(12, 12, 8.5);
+             g.poly({{12, 7}, {12, 12}, {15.5, 14}});
+         }},
         {"hamburger",
          [](G &g) {
              g.line(5, 7, 19, 7);
@@ -333,6 +338,11 @@ const QMap<QString, Fn> &table()
          [](G &g) {
              g.line(12, 6.5, 12, 13.5);
              g.dot(12, 17.3, g.w * 0.65);
+         }},
+        {"info",
+         [](G &g) {
+             g.dot(12, 6.7, g.w * 0.65);
+             g.line(12, 10.5, 12, 17.5);
          }},
     };
     return t;

@@ -441,16 +441,21 @@ void paintDropZone(QPainter &p, Job &j)
     dash.setDashPattern({5, 4});
     p.setPen(dash);
     p.setBrush(j.e.state ? QColor(57, 111, 254, 18) : QColor(Qt::transparent));
-    p.drawPath(rounded(QRectF(18, 18, j.w() - 36, j.h() - 36), 10));
-    const QPointF c(j.w() / 2.0, j.h() / 2.0 - 36);
+    const qreal inset = j.h() < 250 ? 6 : 18;
+    p.drawPath(rounded(QRectF(inset, inset, j.w() - 2 * inset, j.h() - 2 * inset), 10));
+    // A small zone (the cut page's) keeps the same parts at about half the size.
+    const bool small = inset < 18;
+    const qreal k = small ? 0.5 : 1.0;
+    const QPointF c(j.w() / 2.0, j.h() / 2.0 - (small ? 22 : 36));
     p.setPen(Qt::NoPen);
     p.setBrush(j.e.state ? kBlue : kPanel);
-    p.drawEllipse(c, 46, 46);
-    j.glyph(p, j.str("glyph", "file-plus"), QRectF(c.x() - 28, c.y() - 28, 56, 56),
-            j.e.state ? QColor(Qt::white) : kInk, 1.7);
-    centredText(p, j.str("text"), font(20, true), j.e.state ? QColor(Qt::white) : kInk, c.x(),
-                c.y() + 82);
-    centredText(p, j.str("subtext"), font(14), kMuted, c.x(), c.y() + 114);
+    p.drawEllipse(c, 46 * k, 46 * k);
+    j.glyph(p, j.str("glyph", "file-plus"), QRectF(c.x() - 28 * k, c.y() - 28 * k, 56 * k, 56 * k),
+            j.e.state ? QColor(Qt::white) : kInk, small ? 2.0 : 1.7);
+    centredText(p, j.str("text"), font(small ? 15 : 20, true), j.e.state ? QColor(Qt::white) : kInk,
+                c.x(), c.y() + (small ? 44 : 82));
+    centredText(p, j.str("subtext"), font(small ? 12 : 14), kMuted, c.x(),
+                c.y() + (small ? 66 : 114));
 }
 
 // Preview placeholder: a record on the dark screen over a faint waveform.
@@ -562,6 +567,24 @@ void paintDot(QPainter &p, Job &j)
     }
 }
 
+// A small hint bubble: a light body with a pointer on its top edge at `at`.
+void paintTip(QPainter &p, Job &j)
+{
+    const qreal nh = j.num("notch", 7);
+    const qreal at = j.num("at", j.w() / 2.0);
+    QPainterPath shape = rounded(QRectF(0.5, nh + 0.5, j.w() - 1, j.h() - nh - 1), 4);
+    QPainterPath tip;
+    tip.moveTo(at - nh, nh + 1);
+    tip.lineTo(at, 0.5);
+    tip.lineTo(at + nh, nh + 1);
+    tip.closeSubpath();
+    shape = shape.united(tip).simplified();
+    p.fillPath(shape, j.colour("fill", QColor("#F4F6FB")));
+    p.setPen(QPen(j.colour("border", QColor("#C9CEDD")), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
 using PaintFn = void (*)(QPainter &, Job &);
 
 const QMap<QString, PaintFn> &painters()
@@ -585,6 +608,7 @@ const QMap<QString, PaintFn> &painters()
         {"handle", paintHandle},
         {"rect", paintRect},
         {"dot", paintDot},
+        {"tip", paintTip},
     };
     return m;
 }

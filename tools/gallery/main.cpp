@@ -182,6 +182,8 @@ QWidget *standInWindow(QList<SwitchFrame *> *tabs)
 
 } // namespace
 
+void galleryClipRows(const QString &outDir);
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -334,5 +336,6 @@ int main(int argc, char **argv)
         save(strip, "buttonagent");
     }
     delete win;
+    galleryClipRows(outDir);
     return 0;
 }
