@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "ChildProcess.h"
 #include "Paths.h"
 #include "UserInfoManager.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -84,10 +84,10 @@ bool ensureTools(const QString &dataFolder)
     writeBundleCopy(copyPath);
     QFile::setPermissions(copyPath, QFile::ReadOwner | QFile::WriteOwner);
 
-    QProcess unzip;
+    ChildProcess unzip;
     unzip.start(QStringLiteral("/usr/bin/unzip"),
                 {QStringLiteral("-o"), copyPath, QStringLiteral("-d"), dataFolder});
-    unzip.waitForFinished(-1);
+    unzip.waitForEnd(-1);
     qDebug() << "unzip" << unzip.exitCode();
     lockDownToolFolder(toolFolder);
     return true;
