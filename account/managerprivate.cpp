@@ -57,6 +57,12 @@ struct ManagerPrivate::Download
     }
 };
 
+bool ManagerPrivate::registerPackage(const char *rccPath)
+{
+    initAccountPackage();
+    return QResource::registerResource(QString::fromUtf8(rccPath), QString());
+}
+
 ManagerPrivate *ManagerPrivate::instance()
 {
     if (!gController) {
@@ -106,9 +112,8 @@ bool ManagerPrivate::init(bool testMode, const char *rccPath)
             initHeader();
         return true;
     }
-    initAccountPackage();
     QSK_LOG << "init rcfile";
-    const bool registered = QResource::registerResource(QString::fromUtf8(rccPath), QString());
+    const bool registered = registerPackage(rccPath);
     QSK_LOG << "init rcfile";
     if (!registered) {
         QSK_LOG << "ERROR:"

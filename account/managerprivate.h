@@ -26,6 +26,9 @@ public:
     static void resetInstance();
     ~ManagerPrivate() override;
 
+    // Registers the account resource package (its contents appear under ":/").
+    static bool registerPackage(const char *rccPath);
+
     NewUserInfoFrame *panel() const { return panel_; }
     bool hasClient() const { return client_ != nullptr; }
     // Downloads still running (finished ones are reaped on the next start).

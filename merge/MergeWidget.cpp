@@ -1,34 +1,180 @@
 #include "MergeWidget.h"
 
+#include "ConfirmDialog.h"
+#include "CoverFrame.h"
+#include "EndSound.h"
+#include "FfmpegJob.h"
+#include "FileAdder.h"
+#include "LoadingDialog.h"
+#include "MergeEditDialog.h"
+#include "MergeItem.h"
+#include "MergeJobs.h"
 #include "OutputFolder.h"
+#include "OutputNames.h"
+#include "Paths.h"
+#include "UserInfoManager.h"
+#include "ui_MergeWidget.h"
 
 #include <QDebug>
-#include <QVBoxLayout>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTime>
+#include <QTimerEvent>
 
-MergeWidget::MergeWidget(QWidget *parent) : QWidget(parent)
+namespace {
+
+const int kJoinPollMs = 500;
+const int kRefreshMs = 2000;
+const int kRowHeight = 49;
+
+const QString kMergeFailed = QStringLiteral("合并失败");
+
+} // namespace
+
+MergeWidget::MergeWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::MergeWidget), adder(new FileAdder(AddRules::Batch, this))
 {
-    // The shared folder row; the page's own form comes with the page's work.
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
-    layout->addWidget(outputfolder::buildRow(this));
-    QMetaObject::connectSlotsByName(this);
+    ui->setupUi(this);
+    outputfolder::bindLabel(ui->outputPathLabel);
+    ui->footerstackedWidget->setCurrentIndex(0);
+    ui->startGifButton->setGif(QStringLiteral(":/Res/footer/merge.gif"));
+    ui->startGifButton->setAlwaysPlay(true);
+    ui->startStaticButton->setEnabled(false);
+    ui->stackedWidget->setCurrentIndex(0);
+    listFolder = appDataFolder();
+
+    refreshTimer = startTimer(kRefreshMs, Qt::CoarseTimer);
+    registerMediaProfile();
+    // The adder reports on this thread, through a channel that dies with the page.
+    connect(adder, &FileAdder::asyn_add_start, this, &MergeWidget::asyn_add_start);
+    connect(adder, &FileAdder::asyn_add_item, this, &MergeWidget::asyn_add_item);
+    connect(adder, &FileAdder::asyn_add_finished, this,
+            [this](bool added, bool) { emit asyn_add_finished(added); });
+    connect(this, &MergeWidget::asyn_add_start, this, &MergeWidget::asyn_add_start_impl);
+    connect(this, &MergeWidget::asyn_add_item, this, &MergeWidget::asyn_add_item_impl);
+    connect(this, &MergeWidget::asyn_add_finished, this, &MergeWidget::asyn_add_finished_impl);
 }
+
+MergeWidget::~MergeWidget()
+{
+    if (joinJob) {
+        // A join cut short leaves nothing behind; the rows clean up after themselves.
+        delete joinJob;
+        joinJob = nullptr;
+        QFile::remove(listPath);
+        QFile::remove(resultPath);
+        outputnames::releaseOutputPath(resultPath);
+    }
+    delete ui;
+}
+
+// ---------------------------------------------------------------- page protocol
 
 bool MergeWidget::isWorking() const
 {
-    return working_;
+    return ui->footerstackedWidget->currentIndex() == 1;
+}
+
+void MergeWidget::setWorking(bool on)
+{
+    ui->footerstackedWidget->setCurrentIndex(on ? 1 : 0);
 }
 
 void MergeWidget::abortAll()
 {
-    working_ = false;
     qDebug().noquote() << objectName() << "abortAll";
+    closeCover();
+    stopEverything();
 }
 
 void MergeWidget::addDrap(QList<QUrl> &urls)
 {
     qDebug().noquote() << objectName() << "addDrap" << urls.size();
+    if (loading || urls.isEmpty())
+        return;
+    asyn_add_drop(urls);
+}
+
+// ---------------------------------------------------------------- adding
+
+// The flag is set before the worker exists, so a drop that comes before the
+// worker's start signal is refused too.
+void MergeWidget::asyn_add_files(const QStringList &files)
+{
+    loading = true;
+    adder->addFiles(files);
+}
+
+void MergeWidget::asyn_add_folders(const QStringList &folders)
+{
+    loading = true;
+    adder->addFolders(folders);
+}
+
+void MergeWidget::asyn_add_drop(const QList<QUrl> &urls)
+{
+    loading = true;
+    adder->addDrop(urls);
+}
+
+void MergeWidget::on_addFileButton_clicked()
+{
+    emit show_shadow();
+    const QStringList files = adding::chooseFiles(this, AddRules::Batch);
+    if (!files.isEmpty())
+        asyn_add_files(files);
+    emit hide_shadow();
+}
+
+void MergeWidget::on_addButton_clicked()
+{
+    on_addFileButton_clicked();
+}
+
+void MergeWidget::on_addFolderButton_clicked()
+{
+    emit show_shadow();
+    const QStringList folders = adding::chooseFolders(this);
+    if (!folders.isEmpty())
+        asyn_add_folders(folders);
+    emit hide_shadow();
+}
+
+void MergeWidget::asyn_add_start_impl()
+{
+    loading = true;
+    adding::runLoadingDialog(
+        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
+}
+
+void MergeWidget::asyn_add_item_impl(MediaProfile profile)
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    if (rowCount() == 0) {
+        // The list page was hidden until now: give it its size before the row takes it.
+        ui->stackedWidget->layout()->activate();
+        repaint();
+    }
+    MergeItem *row = appendRow(profile, 0, profile.durationMs);
+    row->repaint();
+    if (!ui->mergeList->currentItem())
+        ui->mergeList->setCurrentRow(0);
+}
+
+void MergeWidget::asyn_add_finished_impl(bool ok)
+{
+    adding::closeLoadingDialog(this);
+    if (ok) {
+        refreshLinks();
+        if (!gUserInfo->mergeTip && rowCount() >= 2)
+            emit merge_guide_show();
+    } else {
+        emit show_notexist(QStringLiteral("当前格式不支持。 "));
+    }
+    loading = false;
 }
 
 void MergeWidget::on_changeFolderButton_clicked()
@@ -40,4 +186,381 @@ void MergeWidget::on_changeFolderButton_clicked()
 void MergeWidget::on_openFolderButton_clicked()
 {
     outputfolder::open(false);
+}
+
+// ---------------------------------------------------------------- rows
+
+int MergeWidget::rowCount() const
+{
+    return ui->mergeList->count();
+}
+
+MergeItem *MergeWidget::rowAt(int i) const
+{
+    return qobject_cast<MergeItem *>(ui->mergeList->itemWidget(ui->mergeList->item(i)));
+}
+
+int MergeWidget::indexOf(const QObject *row) const
+{
+    for (int i = 0; i < rowCount(); ++i)
+        if (rowAt(i) == row)
+            return i;
+    return -1;
+}
+
+MergeItem *MergeWidget::appendRow(const MediaProfile &profile, int start, int end)
+{
+    auto *item = new QListWidgetItem;
+    // As wide as the list: a narrower row would leave the item's own selection
+    // showing beside it.
+    item->setSizeHint(QSize(ui->mergeList->width(), kRowHeight));
+    auto *row = new MergeItem;
+    row->setFixedSize(item->sizeHint());
+    row->setProfile(profile);
+    row->setRange(start, end);
+    connect(row, &MergeItem::progress, this, &MergeWidget::item_progress);
+    connect(row, &MergeItem::succ, this, &MergeWidget::item_succ);
+    connect(row, &MergeItem::fail, this, &MergeWidget::item_fail);
+    connect(row, &MergeItem::remove, this, &MergeWidget::item_remove);
+    connect(row, &MergeItem::edit, this, &MergeWidget::item_edit);
+    connect(row, &MergeItem::up, this, &MergeWidget::item_up);
+    connect(row, &MergeItem::down, this, &MergeWidget::item_down);
+    ui->mergeList->addItem(item);
+    ui->mergeList->setItemWidget(item, row);
+    if (rowCount() > 1)
+        ui->startStaticButton->setEnabled(true);
+    return row;
+}
+
+void MergeWidget::item_add(MediaProfile profile, int start, int end, int index)
+{
+    appendRow(profile, start, end)->setIndexLabel(index);
+}
+
+void MergeWidget::refreshLinks()
+{
+    const int n = rowCount();
+    if (n == 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        if (MergeItem *row = rowAt(i))
+            row->showLinks();
+    if (MergeItem *first = rowAt(0))
+        first->hideTopLinks();
+    if (MergeItem *last = rowAt(n - 1))
+        last->hideBottomLinks();
+}
+
+void MergeWidget::on_mergeList_currentItemChanged(QListWidgetItem *current,
+                                                  QListWidgetItem *previous)
+{
+    if (previous)
+        if (auto *row = qobject_cast<MergeItem *>(ui->mergeList->itemWidget(previous)))
+            row->setSelected(false);
+    if (current)
+        if (auto *row = qobject_cast<MergeItem *>(ui->mergeList->itemWidget(current)))
+            row->setSelected(true);
+    refreshLinks();
+}
+
+void MergeWidget::on_mergeList_currentRowChanged(int) {}
+
+void MergeWidget::on_startGifButton_clicked() {}
+
+void MergeWidget::swapRows(int a, int b)
+{
+    MergeItem *ra = rowAt(a);
+    MergeItem *rb = rowAt(b);
+    if (!ra || !rb)
+        return;
+    const MediaProfile pa = ra->profile();
+    const int sa = ra->rangeStart(), ea = ra->rangeEnd();
+    ra->setProfile(rb->profile());
+    ra->setRange(rb->rangeStart(), rb->rangeEnd());
+    rb->setProfile(pa);
+    rb->setRange(sa, ea);
+}
+
+void MergeWidget::item_up()
+{
+    const int i = indexOf(sender());
+    if (i > 0)
+        swapRows(i, i - 1);
+}
+
+void MergeWidget::item_down()
+{
+    const int i = indexOf(sender());
+    if (i >= 0 && i + 1 < rowCount())
+        swapRows(i, i + 1);
+}
+
+void MergeWidget::item_edit()
+{
+    const int i = indexOf(sender());
+    if (i < 0)
+        return;
+    MergeItem *row = rowAt(i);
+    QPointer<MergeWidget> self(this);
+    auto *dialog = new MergeEditDialog(this);
+    dialog->setMedia(row->profile(), row->rangeStart(), row->rangeEnd());
+    connect(dialog, &MergeEditDialog::add_item, this, &MergeWidget::item_add);
+    emit show_shadow();
+    const int result = dialog->exec();
+    if (!self)
+        return;
+    if (result == QDialog::Accepted)
+        refreshLinks();
+    delete dialog;
+    emit hide_shadow();
+}
+
+void MergeWidget::item_remove()
+{
+    auto *row = qobject_cast<MergeItem *>(sender());
+    const int i = indexOf(row);
+    if (i < 0)
+        return;
+    disconnect(row, nullptr, this, nullptr);
+    row->stopTranscode();
+    // The row is inside its own button's click: it goes once that has returned.
+    row->deleteLater();
+    delete ui->mergeList->takeItem(i);
+    if (rowCount() == 0)
+        ui->stackedWidget->setCurrentIndex(0);
+    else if (rowCount() == 1)
+        ui->startStaticButton->setEnabled(false);
+    refreshLinks();
+}
+
+void MergeWidget::on_clearButton_clicked()
+{
+    if (rowCount() == 0)
+        return;
+    QPointer<MergeWidget> self(this);
+    emit show_shadow();
+    auto *dialog = new ConfirmDialog(this);
+    const bool confirmed = dialog->exec() == 1;
+    if (!self)
+        return;
+    if (confirmed) {
+        ui->mergeList->clear();
+        ui->stackedWidget->setCurrentIndex(0);
+        ui->startStaticButton->setEnabled(false);
+    }
+    delete dialog;
+    emit hide_shadow();
+}
+
+// ---------------------------------------------------------------- the merge
+
+void MergeWidget::on_startStaticButton_clicked()
+{
+    if (rowCount() == 0)
+        return;
+    MergeItem *first = nullptr;
+    for (int i = 0; i < rowCount() && !first; ++i)
+        if (rowAt(i) && rowAt(i)->canStart())
+            first = rowAt(i);
+    if (!first)
+        return;
+    if (!cover) {
+        cover = new CoverFrame(this);
+        connect(cover, &CoverFrame::cancel, this, &MergeWidget::cover_cancel);
+        connect(cover, &CoverFrame::ok, this, &MergeWidget::cover_ok);
+        connect(cover, &CoverFrame::open, this, &MergeWidget::cover_open);
+        cover->setFixedSize(size());
+        cover->move(0, 0);
+    }
+    ui->footerstackedWidget->setCurrentIndex(1);
+    cover->show();
+    cover->raise();
+    cover->reset();
+    first->startTranscode();
+}
+
+void MergeWidget::item_progress(int value)
+{
+    const int i = indexOf(sender());
+    if (i < 0 || !cover)
+        return;
+    cover->setProgress(mergejobs::transcodeCoverValue(i, rowCount(), value));
+}
+
+void MergeWidget::item_succ()
+{
+    for (int i = 0; i < rowCount(); ++i) {
+        MergeItem *row = rowAt(i);
+        if (row && row->canStart()) {
+            row->startTranscode();
+            return;
+        }
+    }
+    startJoin();
+}
+
+void MergeWidget::item_fail()
+{
+    auto *row = qobject_cast<MergeItem *>(sender());
+    failMerge(row ? row->profile().filePath + kMergeFailed : kMergeFailed);
+}
+
+void MergeWidget::startJoin()
+{
+    QStringList names;
+    qint64 total = 0;
+    for (int i = 0; i < rowCount(); ++i) {
+        MergeItem *row = rowAt(i);
+        if (!row || !row->isDone() || !QFileInfo::exists(row->intermediatePath()))
+            continue;
+        names << QFileInfo(row->intermediatePath()).fileName();
+        total += row->rangeEnd() - row->rangeStart();
+    }
+    listPath = listFolder + QLatin1Char('/') + uniqueTimeName() + QStringLiteral(".txt");
+    QSaveFile list(listPath);
+    const bool written = list.open(QIODevice::WriteOnly) &&
+                         list.write(mergejobs::concatList(names)) >= 0 && list.commit();
+    if (!written) {
+        qDebug() << "merge: list file not written" << listPath;
+        failMerge(kMergeFailed);
+        return;
+    }
+    resultPath = outputnames::claimFreeOutputPath(
+        gUserInfo->outputFolder, mergejobs::resultName(QTime::currentTime()), ".mp3");
+    if (resultPath.isEmpty()) {
+        qDebug() << "merge: no result file in" << gUserInfo->outputFolder;
+        QFile::remove(listPath);
+        failMerge(kMergeFailed);
+        return;
+    }
+    joinJob =
+        new FfmpegJob(mergejobs::joinArguments(listPath, resultPath), FfmpegJob::newProgressFile(),
+                      gUserInfo->ffmpegPath, int(qBound<qint64>(1, total, INT_MAX)));
+    joinJob->setEndHandler(this, [this] { pollJoin(); });
+    joinJob->start();
+    joinTimer = startTimer(kJoinPollMs, Qt::CoarseTimer);
+    ui->footerstackedWidget->setCurrentIndex(1);
+}
+
+void MergeWidget::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == refreshTimer) {
+        refreshLinks();
+        return;
+    }
+    if (event->timerId() == joinTimer) {
+        pollJoin();
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
+void MergeWidget::pollJoin()
+{
+    if (joinTimer) {
+        killTimer(joinTimer);
+        joinTimer = 0;
+    }
+    if (!joinJob)
+        return;
+    if (joinJob->failed()) {
+        qDebug() << "merge: join failed" << resultPath;
+        failMerge(kMergeFailed);
+        return;
+    }
+    const float p = joinJob->progress();
+    if (cover)
+        cover->setProgress(mergejobs::joinCoverValue(p));
+    if (p != 1.0f || !joinJob->waitForEnd(0)) {
+        joinTimer = startTimer(kJoinPollMs, Qt::CoarseTimer);
+        return;
+    }
+    delete joinJob;
+    joinJob = nullptr;
+    outputnames::releaseOutputPath(resultPath);
+    if (cover)
+        cover->showDone(resultPath);
+    ui->footerstackedWidget->setCurrentIndex(0);
+    for (int i = 0; i < rowCount(); ++i)
+        if (MergeItem *row = rowAt(i); row && row->isDone())
+            row->removeIntermediate();
+    QFile::remove(listPath);
+    endsound::play(true);
+}
+
+void MergeWidget::closeCover()
+{
+    if (cover) {
+        cover->hide();
+        cover->reset();
+    }
+}
+
+void MergeWidget::resetRows()
+{
+    for (int i = 0; i < rowCount(); ++i) {
+        if (MergeItem *row = rowAt(i)) {
+            row->stopTranscode();
+            row->removeIntermediate();
+        }
+    }
+}
+
+void MergeWidget::stopEverything()
+{
+    const bool joining = joinJob != nullptr;
+    if (joinTimer) {
+        killTimer(joinTimer);
+        joinTimer = 0;
+    }
+    if (joinJob) {
+        joinJob->stop();
+        delete joinJob;
+        joinJob = nullptr;
+    }
+    resetRows();
+    if (joining) {
+        QFile::remove(listPath);
+        QFile::remove(resultPath);
+        outputnames::releaseOutputPath(resultPath);
+    }
+}
+
+void MergeWidget::failMerge(const QString &text)
+{
+    stopEverything();
+    closeCover();
+    ui->footerstackedWidget->setCurrentIndex(0);
+    endsound::play(false);
+    emit show_notexist(text);
+}
+
+void MergeWidget::cover_ok()
+{
+    closeCover();
+    stopEverything();
+}
+
+void MergeWidget::cover_open()
+{
+    cover_ok();
+    QString path = resultPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void MergeWidget::cover_cancel()
+{
+    QPointer<MergeWidget> self(this);
+    auto *dialog = new ConfirmDialog(this);
+    dialog->setCancelMergeText();
+    const bool confirmed = dialog->exec() == 1;
+    if (!self)
+        return;
+    delete dialog;
+    if (!confirmed)
+        return;
+    closeCover();
+    stopEverything();
+    ui->footerstackedWidget->setCurrentIndex(0);
 }

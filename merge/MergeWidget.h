@@ -1,35 +1,109 @@
 #pragma once
 
+#include "MediaProfile.h"
+
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
-// The merge page. It answers the main window's page calls; the list, the join
-// and its progress cover come with the page's own work.
+class CoverFrame;
+class FfmpegJob;
+class FileAdder;
+class MergeItem;
+class QListWidgetItem;
+
+namespace Ui {
+class MergeWidget;
+}
+
+// The merge page: an ordered list of ranges of files, transcoded one by one
+// into intermediates and then joined into one MP3 in the output folder.
 class MergeWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit MergeWidget(QWidget *parent = nullptr);
+    ~MergeWidget() override;
 
     bool isWorking() const;
     // Stops everything without asking; the window calls it only after the user
     // confirmed closing during a merge.
     void abortAll();
-    // Stands in for the batch state until the page runs jobs.
-    void setWorking(bool on) { working_ = on; }
+    // Test switch of the footer's running page.
+    void setWorking(bool on);
+    // Tests: where the join's list file is written (the data folder otherwise).
+    void setListFolder(const QString &folder) { listFolder = folder; }
+    // The list file and result of the last join.
+    QString joinListPath() const { return listPath; }
+    QString joinResultPath() const { return resultPath; }
 
 public slots:
+    void addDrap(QList<QUrl> &urls);
+    void on_addFileButton_clicked();
+    void on_addButton_clicked();
+    void on_addFolderButton_clicked();
+    void asyn_add_files(const QStringList &files);
+    void asyn_add_folders(const QStringList &folders);
+    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_start_impl();
+    void asyn_add_item_impl(MediaProfile profile);
+    void asyn_add_finished_impl(bool ok);
     void on_changeFolderButton_clicked();
     void on_openFolderButton_clicked();
-    void addDrap(QList<QUrl> &urls);
+    void on_startStaticButton_clicked();
+    void on_startGifButton_clicked();
+    void on_mergeList_currentRowChanged(int row);
+    void on_mergeList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+    void on_clearButton_clicked();
+    void item_progress(int value);
+    void item_succ();
+    void item_fail();
+    void item_remove();
+    void item_edit();
+    void item_up();
+    void item_down();
+    void item_add(MediaProfile profile, int start, int end, int index);
+    void cover_cancel();
+    void cover_ok();
+    void cover_open();
 
 signals:
     void merge_guide_show();
-    void show_notexist(QString text);
     void show_shadow();
     void hide_shadow();
+    void show_notexist(QString text);
+    void asyn_add_start();
+    void asyn_add_item(MediaProfile profile);
+    void asyn_add_finished(bool ok);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
-    bool working_ = false;
+    int rowCount() const;
+    MergeItem *rowAt(int i) const;
+    int indexOf(const QObject *row) const;
+    MergeItem *appendRow(const MediaProfile &profile, int start, int end);
+    void refreshLinks();
+    void swapRows(int a, int b);
+    void startJoin();
+    void pollJoin();
+    // Stops the join and every row and removes the work files (the list and the
+    // partial result only when a join was running).
+    void stopEverything();
+    void failMerge(const QString &text);
+    void closeCover();
+    void resetRows();
+
+    Ui::MergeWidget *ui;
+    FileAdder *adder;
+    CoverFrame *cover = nullptr;
+    FfmpegJob *joinJob = nullptr;
+    int joinTimer = 0;
+    int refreshTimer = 0;
+    QString resultPath;
+    QString listPath;
+    QString listFolder;
+    bool loading = false;
 };

@@ -1,6 +1,6 @@
-// The recorder's join of a recording's segments (list file, concat run in the
-// segment folder, folder removed afterwards) against the same concat command
-// line and removal run by a plain shell loop, in one run.
+// The recorder's join of a recording's segments (concat of the list, output
+// claimed, segment folder removed afterwards) against the same concat command
+// line and removal run by a shell, round by round in one run.
 //
 //   bench_recorderjoin [rounds] [segments] [seconds-per-segment]
 
@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -73,7 +74,15 @@ int main(int argc, char *argv[])
 
     qInstallMessageHandler(quiet);
     RecordPrivate recorder;
+    // One shell per round runs the same concat line and the removal.
+    const QString script = QStringLiteral(
+        "cd \"$2\" && \"$1\" -f concat -i \"$2/textfile.txt\" -c copy -y \"$3\" 2>/dev/null "
+        "&& rm -rf \"$2\"");
+    // Rounds alternate, so that both sides see the same load on a shared machine.
     qint64 recorderMs = 0;
+    qint64 shellMs = 0;
+    qint64 recorderMin = LLONG_MAX;
+    qint64 shellMin = LLONG_MAX;
     for (int r = 0; r < rounds; ++r) {
         CaptureConfig config;
         const QString output = dir.filePath(QStringLiteral("recorder_%1.mp3").arg(r));
@@ -86,43 +95,35 @@ int main(int argc, char *argv[])
         while (recorder.runningJoins() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         recorderMs += t.elapsed();
+        recorderMin = qMin(recorderMin, t.elapsed());
         if (QFileInfo(output).size() == 0 || QFileInfo::exists(config.m_segmentDir)) {
             qInstallMessageHandler(nullptr);
             fprintf(stderr, "recorder join %d failed\n", r);
             return 1;
         }
-    }
 
-    // The same command lines from a shell loop over prepared folders.
-    QStringList loopArgs{"-c",
-                         "ffmpeg=$1; shift; while [ $# -gt 0 ]; do (cd \"$1\" && \"$ffmpeg\" -f "
-                         "concat -i \"$1/textfile.txt\" -c copy -y \"$2\" 2>/dev/null) && rm -rf "
-                         "\"$1\" || exit 1; shift 2; done",
-                         "sh", ffmpeg};
-    QStringList shellOutputs;
-    for (int r = 0; r < rounds; ++r) {
-        CaptureConfig config;
-        const QString output = dir.filePath(QStringLiteral("shell_%1.mp3").arg(r));
-        if (!prepareRecording(config, segments, output))
+        CaptureConfig shellConfig;
+        const QString shellOutput = dir.filePath(QStringLiteral("shell_%1.mp3").arg(r));
+        if (!prepareRecording(shellConfig, segments, shellOutput))
             return 1;
-        loopArgs << config.m_segmentDir << output;
-        shellOutputs << output;
-    }
-    QElapsedTimer t;
-    t.start();
-    const int rc = QProcess::execute(QStringLiteral("/bin/sh"), loopArgs);
-    const qint64 shellMs = t.elapsed();
-    qInstallMessageHandler(nullptr);
-    for (const QString &o : shellOutputs) {
-        if (rc != 0 || QFileInfo(o).size() == 0) {
-            fprintf(stderr, "shell join failed\n");
+        t.restart();
+        const int rc =
+            QProcess::execute(QStringLiteral("/bin/sh"),
+                              {"-c", script, "sh", ffmpeg, shellConfig.m_segmentDir, shellOutput});
+        shellMs += t.elapsed();
+        shellMin = qMin(shellMin, t.elapsed());
+        if (rc != 0 || QFileInfo(shellOutput).size() == 0) {
+            qInstallMessageHandler(nullptr);
+            fprintf(stderr, "shell join %d failed\n", r);
             return 1;
         }
     }
+    qInstallMessageHandler(nullptr);
 
     printf("joins: %d rounds of %d segments x %.0f s (MP3, stream copy)\n", rounds, count, seconds);
     printf("recorder: %lld ms total, %.1f ms each\n", recorderMs, double(recorderMs) / rounds);
     printf("shell:    %lld ms total, %.1f ms each\n", shellMs, double(shellMs) / rounds);
+    printf("fastest round: recorder %lld ms, shell %lld ms\n", recorderMin, shellMin);
     printf("ratio %.3f\n", double(recorderMs) / double(shellMs));
     return 0;
 }

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -87,6 +91,9 @@ QStringList folderNameFilters(AddRules rules)
         return patterns(audioExtensions() + protectedExtensions());
     case AddRules::Extract:
         return videoPatterns();
+    case AddRules::Ring:
+        // Protected files are listed so that they can be passed over.
+        return patterns(audioExtensions() + protectedExtensions());
     default:
         return patterns(audioExtensions());
     }
@@ -104,13 +111,30 @@ QStringList listFolder(const QString &folder, AddRules rules)
     return out;
 }
 
-QStringList chooseFiles(QWidget *page, AddRules rules)
+QStringList chooseFiles(QWidget *page, AddRules rules, bool single)
 {
     const QString title = rules == AddRules::Extract
                               ? QCoreApplication::translate("adding", "请选择视频文件")
                               : QCoreApplication::translate("adding", "请选择音频文件");
-    QFileDialog dialog(page, title, QStringLiteral("."), dialogFilter(rules));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QFileDialog dialog(page, title, QStringLiteral("."));
+    // The filter text ends each pattern with ";", which the dialogs (Qt's and the
+    // desktop's alike) take as part of the pattern, so nothing would be listed. Ours
+    // keeps the text on show and lists by the patterns themselves.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(dialogFilter(rules));
+    dialog.setFileMode(single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+    // Qt's default size cuts the sizes, dates and places short.
+    dialog.resize(760, 480);
+    if (auto *model = dialog.findChild<QFileSystemModel *>()) {
+        // Matched in any case; the ringtone's folders list protected files only to
+        // pass over them, its dialog shows the audio formats alone.
+        const QStringList patterns =
+            folderNameFilters(rules == AddRules::Ring ? AddRules::Batch : rules);
+        model->setNameFilters(patterns);
+        // Choosing the filter again in the combo would bring the broken patterns back.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, model,
+                         [model, patterns] { model->setNameFilters(patterns); });
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -151,11 +175,14 @@ public:
     {
         Kind kind;
         QString path;
+        int group = -1;       // of a group only the first success counts
+        bool endsAdd = false; // a success ends the add
     };
 
     explicit AddPlan(AddRules rules) : rules(rules) {}
 
     QList<Step> steps;
+    int groups = 0;
 
     // A file chosen in the dialog (or met in a folder, or dropped, on the convert page).
     void dialogFile(const QString &path)
@@ -194,6 +221,15 @@ public:
 
     void folder(const QString &path)
     {
+        if (rules == AddRules::Ring) {
+            // At most one song a folder: the first entry that probes.
+            const int group = groups++;
+            for (const QString &entry : adding::listFolder(path, rules)) {
+                if (!adding::protectedExtensions().contains(lowerSuffix(entry)))
+                    steps << Step{Kind::Probe, entry, group};
+            }
+            return;
+        }
         for (const QString &entry : adding::listFolder(path, rules))
             folderEntry(entry);
     }
@@ -206,8 +242,11 @@ public:
         }
         const QStringList &table =
             rules == AddRules::Extract ? adding::videoExtensions() : adding::audioExtensions();
+        if (rules == AddRules::Ring && !QFileInfo(path).isFile())
+            return;
+        // One song: the dropped files after the first that probes are not looked at.
         if (table.contains(lowerSuffix(path)))
-            steps << Step{Kind::Probe, path};
+            steps << Step{Kind::Probe, path, -1, rules == AddRules::Ring};
     }
 
 private:
@@ -215,17 +254,19 @@ private:
 };
 
 // Probes the plan's files on up to one thread per core, handing out the
-// results in plan order as soon as each one and those before it are in.
+// results in plan order as soon as each one and those before it are in. A probe
+// that an earlier success made needless (its group is settled, the add is over)
+// is passed over.
 class ParallelProbes
 {
 public:
     ParallelProbes(AddRules rules, const QList<AddPlan::Step> &steps) : rules(rules)
     {
-        for (int i = 0; i < steps.size(); ++i)
-            if (steps.at(i).kind != AddPlan::Kind::Protected)
-                paths << steps.at(i).path;
-        slots_.resize(size_t(paths.size()));
-        const int threads = qMin(qMax(1, QThread::idealThreadCount()), int(paths.size()));
+        for (const AddPlan::Step &step : steps)
+            if (step.kind != AddPlan::Kind::Protected)
+                probes.push_back(step);
+        slots_.resize(probes.size());
+        const int threads = qMin(qMax(1, QThread::idealThreadCount()), int(probes.size()));
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([this] { work(); });
     }
@@ -254,32 +295,61 @@ private:
         MediaProfile profile;
     };
 
+    // Callers hold the mutex.
+    bool needless(int n) const
+    {
+        const AddPlan::Step &step = probes[size_t(n)];
+        if (n > endAt)
+            return true;
+        const auto won = groupWin.find(step.group);
+        return step.group >= 0 && won != groupWin.end() && won->second < n;
+    }
+
     void work()
     {
         for (;;) {
             const int n = next++;
-            if (n >= paths.size())
+            if (n >= int(probes.size()))
                 return;
+            bool skip = cancelled;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                skip = skip || needless(n);
+            }
             MediaProfile profile;
             bool ok = false;
-            if (!cancelled) {
-                const QString &path = paths.at(n);
+            if (!skip) {
+                const QString &path = probes[size_t(n)].path;
                 ok = rules == AddRules::Extract ? probeVideoFile(path, profile)
                                                 : probeAudioFile(path, profile);
             }
             std::lock_guard<std::mutex> lock(mutex);
             slots_[size_t(n)] = Slot{true, ok, profile};
+            if (ok) {
+                const AddPlan::Step &step = probes[size_t(n)];
+                if (step.endsAdd)
+                    endAt = qMin(endAt, n);
+                if (step.group >= 0) {
+                    auto won = groupWin.find(step.group);
+                    if (won == groupWin.end())
+                        groupWin[step.group] = n;
+                    else
+                        won->second = qMin(won->second, n);
+                }
+            }
             ready.notify_all();
         }
     }
 
     AddRules rules;
-    QStringList paths;
+    std::vector<AddPlan::Step> probes;
     std::vector<Slot> slots_;
     std::atomic_int next{0};
     std::atomic_bool cancelled{false};
     std::mutex mutex;
     std::condition_variable ready;
+    int endAt = std::numeric_limits<int>::max();
+    std::map<int, int> groupWin;
     std::vector<std::thread> workers;
 };
 
@@ -313,20 +383,28 @@ AddResult runAdd(AddRules rules, AddSource source, const QStringList &paths,
 
     AddResult result;
     ParallelProbes probes(rules, plan.steps);
+    std::set<int> settled;
     int n = 0;
     for (const AddPlan::Step &step : plan.steps) {
         if (step.kind == AddPlan::Kind::Protected) {
             result.protectedSeen = true;
             continue;
         }
+        const int index = n++;
+        if (settled.count(step.group))
+            continue;
         MediaProfile profile;
-        const bool ok = probes.result(n++, profile);
+        const bool ok = probes.result(index, profile);
         if (step.kind == AddPlan::Kind::ProbeAssign)
             result.added = ok;
         else if (ok)
             result.added = true;
+        if (!ok)
+            continue;
+        if (step.group >= 0)
+            settled.insert(step.group);
         // A false answer stops the add after this file.
-        if (ok && !accept(profile))
+        if (!accept(profile) || step.endsAdd)
             break;
     }
     return result;

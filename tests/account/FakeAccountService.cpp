@@ -1,10 +1,13 @@
 #include "FakeAccountService.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTimer>
@@ -141,6 +144,23 @@ QByteArray reply(int code, const QByteArray &message, QJsonObject extra = {})
     extra.insert(QStringLiteral("code"), code);
     extra.insert(QStringLiteral("message"), QString::fromUtf8(message));
     return QJsonDocument(extra).toJson(QJsonDocument::Compact);
+}
+
+// A 78 x 30 PNG as the service draws its captchas (bars in place of letters:
+// no font is needed, so the fake runs without a GUI application too).
+QByteArray captchaPng()
+{
+    QImage image(78, 30, QImage::Format_RGB32);
+    image.fill(QColor("#EEF2FF"));
+    QPainter p(&image);
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(8 + i * 17, 6 + (i % 2) * 4, 10, 16, QColor("#396FFE"));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray randomToken(int length)
@@ -456,7 +476,7 @@ QByteArray FakeAccountService::handleKind(Received &r)
 
     if (r.path == "/api/v4/imgverify") {
         captchas_[device] = imgCode;
-        return reply(Ok, "data:image/png;base64," + QByteArray("captcha " + imgCode).toBase64());
+        return reply(Ok, "data:image/png;base64," + captchaPng().toBase64());
     }
     if (r.path == "/api/v4/smsverify") {
         const QByteArray type = r.value("verifytype");

@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -214,15 +216,16 @@ private slots:
         auto row = makeRow(input, "MP3");
         const QString in = QFileInfo(input).absoluteFilePath();
         QCOMPARE(row->ffmpegArguments(),
-                 QStringList({"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"}));
+                 QStringList({"-i", in, "-ab", "128k", "-abr", "1", outFolder + "/Live.2021.mp3"}));
         QCOMPARE(row->outputPath(), outFolder + "/Live.2021.mp3");
         row->SetOutputFormat("WAV");
         QCOMPARE(row->ffmpegArguments().last(), outFolder + "/Live.2021.wav");
-        // Same arguments whatever the MP3 mode; a lower-case format works.
+        // A lower-case format works; "cbr" keeps the plain constant rate.
         row->SetOutputFormat("mp3");
-        const QStringList vbr = row->ffmpegArguments();
+        QVERIFY(row->ffmpegArguments().contains("-abr"));
         row->setMp3Mode("cbr");
-        QCOMPARE(row->ffmpegArguments(), vbr);
+        QCOMPARE(row->ffmpegArguments(),
+                 QStringList({"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"}));
         // Each start takes the output folder of its moment.
         const QString other = dir.filePath("elsewhere");
         gUserInfo->setOutputFolder(other);
@@ -309,6 +312,7 @@ private slots:
         QFETCH(int, bitsPerSecond);
 
         auto row = makeRow(input, format);
+        row->setMp3Mode("cbr"); // the bit rate is then exact
         row->setCodec(codec);
         row->setBitrate(bitrate);
         row->setChannels(channels);
@@ -341,6 +345,78 @@ private slots:
             QVERIFY2(qAbs(got - bitsPerSecond) <= 0.15 * bitsPerSecond,
                      qPrintable(info.value("bit_rate")));
         }
+    }
+
+    // "vbr" frames vary in size around the chosen rate; "cbr" frames only by
+    // their padding byte.
+    void mp3Modes()
+    {
+        QMap<QString, QSet<int>> sizes;
+        QMap<QString, double> rates;
+        for (const QString mode : {"vbr", "cbr"}) {
+            auto row = makeRow(input, "MP3");
+            row->setMp3Mode(mode);
+            row->setBitrate("128k");
+            QSignalSpy succ(row.get(), &ConvertItem::succ);
+            row->startJob();
+            QVERIFY(waitForEnd(*row, succ));
+            QCOMPARE(succ.at(0).at(0).toBool(), true);
+            QProcess probe;
+            probe.start("ffprobe", {"-v", "error", "-show_entries", "packet=size", "-of", "csv=p=0",
+                                    row->outputPath()});
+            QVERIFY(probe.waitForFinished(30000));
+            QList<int> packets;
+            for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+                if (!line.trimmed().isEmpty())
+                    packets << line.trimmed().toInt();
+            QVERIFY(packets.size() > 10);
+            // The encoder's first and last frames are partial.
+            for (int i = 1; i + 1 < packets.size(); ++i)
+                sizes[mode] << packets.at(i);
+            rates[mode] = testmedia::probeStreams(row->outputPath()).value("bit_rate").toDouble();
+        }
+        QVERIFY2(sizes["cbr"].size() <= 2, qPrintable(QString::number(sizes["cbr"].size())));
+        QVERIFY2(sizes["vbr"].size() > 2, qPrintable(QString::number(sizes["vbr"].size())));
+        QVERIFY2(qAbs(rates["cbr"] - 128000) < 0.05 * 128000,
+                 qPrintable(QString::number(rates["cbr"])));
+        QVERIFY2(rates["vbr"] > 0.5 * 128000 && rates["vbr"] < 1.15 * 128000,
+                 qPrintable(QString::number(rates["vbr"])));
+    }
+
+    // Title and artist survive whether the source keeps them on the container
+    // (MP3, FLAC) or on its audio stream (Ogg).
+    void tagsKept_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"MP3", "FLAC", "M4A", "OGG", "WMA", "WAV"})
+            QTest::newRow(qPrintable(QString("ogg to %1").arg(format))) << "ogg" << format;
+        QTest::newRow("mp3 to mp3") << "mp3"
+                                    << "MP3";
+        QTest::newRow("flac to ogg") << "flac"
+                                     << "OGG";
+    }
+    void tagsKept()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, format);
+        const QString tagged = dir.filePath("tagged." + source);
+        if (!QFileInfo::exists(tagged))
+            QVERIFY(testmedia::tone(
+                tagged, 1.0, {"-metadata", "title=Morning Song", "-metadata", "artist=Lin"}));
+        auto row = makeRow(tagged, format);
+        row->setMp3Mode("cbr");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), true);
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-show_entries", "format_tags:stream_tags", "-of",
+                                "json", row->outputPath()});
+        QVERIFY(probe.waitForFinished(30000));
+        const QByteArray out = probe.readAllStandardOutput();
+        QVERIFY2(out.contains("\"Morning Song\""), out.constData());
+        QVERIFY2(out.contains("\"Lin\""), out.constData());
     }
 
     // Without ffmpeg's AMR encoder the row decodes with ffmpeg and encodes the
@@ -553,6 +629,7 @@ private slots:
     {
         QVERIFY(QDir().mkpath(outFolder));
         auto row = makeRow(input, "MP3");
+        row->setMp3Mode("cbr"); // each file's exact rate tells the runs apart
         QStringList outputs;
         for (int i = 0; i < 3; ++i) {
             QSignalSpy succ(row.get(), &ConvertItem::succ);

@@ -22,6 +22,7 @@
 #include "RingDialog.h"
 #include "ShadowFrame.h"
 #include "SwitchFrame.h"
+#include "TestMedia.h"
 #include "UndoFrame.h"
 #include "UserInfoManager.h"
 #include "init_resources.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -84,6 +86,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
     QScopedPointer<LogCapture> log;
     MainWindow *w = nullptr;
+    QTemporaryDir work;
 
     template <class T> T *child(const char *name)
     {
@@ -118,6 +121,22 @@ class TestMainWindow : public QObject
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
+    // A real one-row batch on the conversion page, long enough to outlast the test.
+    void startConversion()
+    {
+        auto *convert = child<NewConvertWidget>("convert");
+        gUserInfo->setOutputFolder(work.filePath("out"));
+        const QString input = work.filePath("long.flac");
+        if (!QFileInfo::exists(input))
+            QVERIFY(testmedia::tone(input, 600.0));
+        QList<QUrl> urls{QUrl::fromLocalFile(input)};
+        convert->addDrap(urls);
+        auto *start = convert->findChild<QPushButton *>("startStaticButton");
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 30000);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY(convert->isWorking());
+        QTRY_VERIFY(!testmedia::childProcesses("ffmpeg").isEmpty());
+    }
     static bool wideScreen()
     {
         return QGuiApplication::primaryScreen()->geometry().width() >= 1280;
@@ -129,6 +148,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         initTonariaResources();
         QDir(appDataFolder()).removeRecursively();
+        testmedia::useSystemTools();
         log.reset(new LogCapture);
     }
 
@@ -300,11 +320,10 @@ private slots:
         QCOMPARE(w->findChildren<NotExistFrame *>().size(), 1);
         QVERIFY(banner->width() != firstWidth);
         QCOMPARE(banner->pos(), placed);
-        // The first call's timer would hide it 2000 ms from here.
-        QTest::qWait(2500);
-        QVERIFY(banner->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 1500);
-        QVERIFY(since.elapsed() >= 2850);
+        // The first call's timer would hide it 2000 ms from here; the second
+        // call's 3000 ms hold (timers run late under load, never much early).
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
+        QVERIFY2(since.elapsed() >= 2850, qPrintable(QString::number(since.elapsed())));
     }
 
     void addfileBanner()
@@ -323,8 +342,8 @@ private slots:
         QCOMPARE(banner->pos(), QPoint((1280 - banner->width()) / 2, 327));
         QElapsedTimer since;
         since.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
-        QVERIFY(since.elapsed() >= 2850);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
+        QVERIFY2(since.elapsed() >= 2850, qPrintable(QString::number(since.elapsed())));
     }
 
     void shadow()
@@ -634,7 +653,8 @@ private slots:
         child<ClippingWidget>("clip")->setWorking(busy.contains("clip"));
         merge->setWorking(busy.contains("merge"));
         child<ExtractWidget>("extract")->setWorking(busy.contains("extract"));
-        child<NewConvertWidget>("convert")->setWorking(busy.contains("convert"));
+        if (busy.contains("convert"))
+            startConversion();
 
         QStringList asked;
         QScopedPointer<QTimer> answer(answerModals([&](QWidget *modal) {

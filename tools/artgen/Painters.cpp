@@ -482,7 +482,37 @@ void paintPlaceholder(QPainter &p, Job &j)
     p.setPen(Qt::NoPen);
     p.setBrush(kBlue);
     p.drawEllipse(c, 22, 22);
-    j.glyph(p, "note", QRectF(c.x() - 14, c.y() - 14, 28, 28), Qt::white, 2);
+    j.glyph(p, j.str("glyph", "note"), QRectF(c.x() - 14, c.y() - 14, 28, 28), Qt::white, 2);
+}
+
+// A small note card: bulleted lines, each with an optional blue hint under it.
+//   line1= hint1= line2= hint2= ...
+void paintTipCard(QPainter &p, Job &j)
+{
+    const QRectF card(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.setPen(QPen(kLine, 1));
+    p.setBrush(kPanel);
+    p.drawPath(rounded(card, 4));
+    const QFont f = font(j.num("font", 12));
+    const QFontMetricsF fm(f);
+    const qreal lineH = fm.height() + 3;
+    qreal y = 12 + fm.ascent();
+    p.setFont(f);
+    for (int i = 1; j.has(QStringLiteral("line%1").arg(i)); ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kCyan);
+        p.drawEllipse(QPointF(14, y - fm.ascent() / 2 + 1), 2.2, 2.2);
+        p.setPen(kInk);
+        p.drawText(QPointF(22, y), j.str(QStringLiteral("line%1").arg(i)));
+        y += lineH;
+        const QString hint = j.str(QStringLiteral("hint%1").arg(i));
+        if (!hint.isEmpty()) {
+            p.setPen(kBlueHi);
+            p.drawText(QPointF(22, y), hint);
+            y += lineH;
+        }
+        y += 4;
+    }
 }
 
 // Playing indicator: a level meter that bounces and loops seamlessly.
@@ -543,6 +573,14 @@ void paintHandle(QPainter &p, Job &j)
     p.fillRect(lower ? QRectF(w - 1, 0, 1, h) : QRectF(0, 0, 1, h), QColor(0, 0, 0, 60));
 }
 
+// The strip that joins a row of choice dots: a thin rounded line across the middle.
+void paintTrack(QPainter &p, Job &j)
+{
+    const qreal t = j.num("thickness", 2), inset = j.num("inset", 8);
+    p.fillPath(rounded(QRectF(inset, (j.h() - t) / 2, j.w() - 2 * inset, t), t / 2),
+               j.colour("fill", kLine));
+}
+
 void paintRect(QPainter &p, Job &j)
 {
     p.fillPath(rounded(QRectF(0, 0, j.w(), j.h()), j.num("radius", 0)),
@@ -567,6 +605,52 @@ void paintDot(QPainter &p, Job &j)
     }
 }
 
+// A large sign-in tile: a colour square, a glyph and its caption below.
+void paintTile(QPainter &p, Job &j)
+{
+    const QRectF r(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.fillPath(rounded(r, j.num("radius", 10)), j.colour("fill", kBlue));
+    const qreal g = j.w() * j.num("scale", 0.42);
+    const QColor fg = j.colour("fg", Qt::white);
+    j.glyph(p, j.str("glyph"), QRectF((j.w() - g) / 2, j.h() * 0.36 - g / 2, g, g), fg,
+            j.num("stroke", 1.8));
+    centredText(p, j.str("text"), font(j.num("font", 16), true), fg, j.w() / 2.0, j.h() * 0.78);
+}
+
+// The sign-in dialog's left artwork: a blue band with the name, a line under it
+// and a sound motif.
+void paintWelcome(QPainter &p, Job &j)
+{
+    QLinearGradient band(0, 0, j.w() * 0.4, j.h());
+    band.setColorAt(0, QColor("#4C7DFF"));
+    band.setColorAt(1, QColor("#2A57E0"));
+    p.fillRect(QRectF(0, 0, j.w(), j.h()), band);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 22));
+    p.drawEllipse(QPointF(j.w() * 0.9, j.h() * 0.08), 90, 90);
+    p.drawEllipse(QPointF(j.w() * 0.05, j.h() * 0.95), 110, 110);
+    centredText(p, j.str("text"), font(22, true), Qt::white, j.w() / 2.0, j.h() * 0.26);
+    centredText(p, j.str("subtext"), font(12), QColor(255, 255, 255, 210), j.w() / 2.0,
+                j.h() * 0.26 + 34);
+    const QPointF c(j.w() / 2.0, j.h() * 0.6);
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(QColor(255, 255, 255, 70 - 20 * i), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 44.0 + 18 * i, 44.0 + 18 * i);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, 34, 34);
+    j.glyph(p, "note", QRectF(c.x() - 22, c.y() - 22, 44, 44), kBlue, 2.2);
+    const int bars = 26;
+    const qreal step = j.w() / qreal(bars);
+    for (int i = 0; i < bars; ++i) {
+        const qreal h = 8 + 30 * qAbs(qSin(i * 0.7) * qCos(i * 0.23));
+        p.fillPath(rounded(QRectF(i * step + step / 2 - 2, j.h() * 0.86 - h / 2, 4, h), 2),
+                   QColor(255, 255, 255, 60));
+    }
+}
+
 // A small hint bubble: a light body with a pointer on its top edge at `at`.
 void paintTip(QPainter &p, Job &j)
 {
@@ -583,6 +667,61 @@ void paintTip(QPainter &p, Job &j)
     p.setPen(QPen(j.colour("border", QColor("#C9CEDD")), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
+}
+
+// An on/off switch: a pill track, blue when on, with its knob at that end.
+void paintToggle(QPainter &p, Job &j)
+{
+    const bool on = j.byState("on") == QLatin1String("1");
+    const QRectF track(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.fillPath(rounded(track, track.height() / 2), on ? j.colour("fill", kBlue) : kLine);
+    const qreal d = track.height() - 4;
+    const qreal x = on ? track.right() - 2 - d : track.left() + 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? QColor(Qt::white) : kInk);
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
+// Merge list link marks: a dotted connector from the row's edge to a small ring,
+// so neighbouring rows read as one chain.
+void paintLink(QPainter &p, Job &j)
+{
+    const bool top = j.str("end", "top") == QLatin1String("top");
+    const QColor c = j.colour("colour", kMuted);
+    const qreal cx = j.w() / 2.0;
+    const qreal ringY = top ? j.h() - 3.5 : 3.5;
+    p.setPen(QPen(c, 1.4, Qt::SolidLine, Qt::RoundCap));
+    for (qreal y = top ? 0.8 : ringY + 3.5; top ? y < ringY - 3 : y < j.h(); y += 2.6)
+        p.drawLine(QPointF(cx, y), QPointF(cx, qMin(y + 1.2, qreal(j.h()))));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(cx, ringY), 2.6, 2.6);
+}
+
+// Progress spinner of the merge cover: a ring on a dark disc whose bright arc
+// goes round once over the sequence.
+void paintTurn(QPainter &p, Job &j)
+{
+    const QPointF c(j.w() / 2.0, j.h() / 2.0);
+    const qreal r = qMin(j.w(), j.h()) * 0.36;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(36, 40, 62, 200));
+    p.drawEllipse(c, r + 22, r + 22);
+    const QRectF ring(c.x() - r, c.y() - r, 2 * r, 2 * r);
+    p.setPen(QPen(QColor(255, 255, 255, 30), 10));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ring);
+    const qreal start = 90 - j.t() * 360.0;
+    QConicalGradient g(c, start);
+    g.setColorAt(0, kCyan);
+    g.setColorAt(0.3, kBlue);
+    g.setColorAt(0.75, QColor(57, 111, 254, 0));
+    g.setColorAt(1, QColor(57, 111, 254, 0));
+    p.setPen(QPen(QBrush(g), 10, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, int(start * 16), int(-250 * 16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kCyan);
+    const qreal a = qDegreesToRadians(start);
+    p.drawEllipse(QPointF(c.x() + r * qCos(a), c.y() - r * qSin(a)), 6, 6);
 }
 
 using PaintFn = void (*)(QPainter &, Job &);
@@ -606,9 +745,16 @@ const QMap<QString, PaintFn> &painters()
         {"equalizer", paintEqualizer},
         {"marker", paintMarker},
         {"handle", paintHandle},
+        {"track", paintTrack},
         {"rect", paintRect},
         {"dot", paintDot},
+        {"tile", paintTile},
+        {"welcome", paintWelcome},
         {"tip", paintTip},
+        {"toggle", paintToggle},
+        {"link", paintLink},
+        {"turn", paintTurn},
+        {"tipcard", paintTipCard},
     };
     return m;
 }

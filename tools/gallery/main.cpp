@@ -15,6 +15,12 @@
 #include "SwitchFrame.h"
 #include "UndoFrame.h"
 #include "init_resources.h"
+#ifdef TONARIA_GALLERY_MERGE
+#include "CoverFrame.h"
+#include "MergeEditDialog.h"
+#include "MergeItem.h"
+#include <QTabWidget>
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -180,6 +186,75 @@ QWidget *standInWindow(QList<SwitchFrame *> *tabs)
     return win;
 }
 
+#ifdef TONARIA_GALLERY_MERGE
+// Merge rows in their looks and link marks, the cover in both looks over a page,
+// and the edit dialog on each tab.
+void mergeShots(const QPixmap &dimmed)
+{
+    QWidget list;
+    list.setStyleSheet("background:#2B3245;");
+    auto *layout = new QVBoxLayout(&list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const char *names[] = {
+        "第一首.mp3",
+        "一首名字很长很长很长很长很长很长很长很长很长很长很长很长的歌曲（现场版）.flac",
+        "悬停的一行.wav", "最后一首_2.mp3"};
+    QList<MergeItem *> rows;
+    for (int i = 0; i < 4; ++i) {
+        auto *row = new MergeItem(&list);
+        row->setFixedSize(1114, 49);
+        MediaProfile p;
+        p.fileName = names[i];
+        row->setProfile(p);
+        row->setRange(0, 61234 * (i + 1));
+        row->showLinks();
+        layout->addWidget(row);
+        rows << row;
+    }
+    rows.first()->hideTopLinks();
+    rows.last()->hideBottomLinks();
+    rows[1]->setSelected(true);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(rows[2], &enter);
+    list.resize(1114, 4 * 49);
+    save(shot(&list), "merge_rows");
+
+    QWidget single;
+    single.setStyleSheet("background:#2B3245;");
+    auto *one = new MergeItem(&single);
+    one->setFixedSize(1114, 49);
+    one->setRange(0, 1000);
+    one->showLinks();
+    one->hideTopLinks();
+    one->hideBottomLinks();
+    single.resize(1114, 49);
+    save(shot(&single), "merge_row_single");
+
+    QLabel page;
+    page.setPixmap(dimmed.copy(0, 111, 1261, 637));
+    page.resize(1261, 637);
+    CoverFrame cover(&page);
+    cover.setFixedSize(page.size());
+    cover.setProgress(31);
+    QTest::qWait(600);
+    save(shot(&page), "merge_cover_running");
+    cover.showDone("/home/user/Desktop/合并文件-10_21_07_042.mp3");
+    save(shot(&page), "merge_cover_done");
+
+    for (int tab = 0; tab < 3; ++tab) {
+        MergeEditDialog d;
+        MediaProfile p;
+        p.fileName = "一首歌.mp3";
+        p.filePath = "/nonexistent/一首歌.mp3";
+        p.durationMs = 200000;
+        d.setMedia(p, 30000, 150000);
+        d.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(tab);
+        save(over(dimmed, &d), QString("merge_edit_tab%1").arg(tab + 1));
+    }
+}
+#endif
+
 } // namespace
 
 void galleryClipRows(const QString &outDir);
@@ -335,6 +410,9 @@ int main(int argc, char **argv)
         p.end();
         save(strip, "buttonagent");
     }
+#ifdef TONARIA_GALLERY_MERGE
+    mergeShots(dimmed);
+#endif
     delete win;
     galleryClipRows(outDir);
     return 0;

@@ -1,0 +1,144 @@
+#include "MergeJobs.h"
+
+#include "OutputNames.h"
+
+#include <QFileInfo>
+#include <QTime>
+#include <QtGlobal>
+
+namespace mergejobs {
+
+QString timeText(int ms)
+{
+    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString stampText(int ms)
+{
+    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH_mm_ss_zzz"));
+}
+
+QString intermediateBase(const QString &folder, int startMs, int endMs)
+{
+    return folder + QLatin1Char('/') + stampText(startMs) + QLatin1Char('-') + stampText(endMs);
+}
+
+QString freeIntermediatePath(const QString &base)
+{
+    for (int i = 1; i <= 999; ++i) {
+        const QString path = base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".MP3");
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return path;
+    }
+    return QString();
+}
+
+QString claimIntermediatePath(const QString &base)
+{
+    for (int i = 1; i <= 999; ++i) {
+        const QString path = base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".MP3");
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink() && outputnames::claimOutputFile(path))
+            return path;
+    }
+    return QString();
+}
+
+QStringList transcodeArguments(const QString &input, int startMs, int endMs, const QString &output)
+{
+    return {QStringLiteral("-i"),
+            input,
+            QStringLiteral("-ac"),
+            QStringLiteral("2"),
+            QStringLiteral("-ar"),
+            QStringLiteral("44100"),
+            QStringLiteral("-ab"),
+            QStringLiteral("128k"),
+            QStringLiteral("-ss"),
+            timeText(startMs),
+            QStringLiteral("-t"),
+            timeText(endMs - startMs),
+            output};
+}
+
+int rangeLength(int startMs, int endMs)
+{
+    return qMax(1, endMs - startMs);
+}
+
+int percent(float progress)
+{
+    return qBound(0, int(100.0f * progress), 100);
+}
+
+QString indexedName(const QString &fileName, int n)
+{
+    if (n < 1)
+        return fileName;
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? fileName : fileName.left(dot);
+    const QString ext = dot < 0 ? QString() : fileName.mid(dot);
+    return stem + QLatin1Char('_') + QString::number(n) + ext;
+}
+
+int transcodeCoverValue(int index, int count, int value)
+{
+    if (count < 1)
+        return 0;
+    return int(float(index) * 50.0f / float(count) + float(value) / (2.0f * float(count)));
+}
+
+int joinCoverValue(float progress)
+{
+    return int(50.0f * progress + 50.0f);
+}
+
+QByteArray concatList(const QStringList &fileNames)
+{
+    QByteArray out;
+    for (const QString &name : fileNames)
+        out += "file " + name.toUtf8() + "\r\n";
+    return out;
+}
+
+QStringList joinArguments(const QString &listPath, const QString &resultPath)
+{
+    return {QStringLiteral("-f"),
+            QStringLiteral("concat"),
+            QStringLiteral("-i"),
+            listPath,
+            QStringLiteral("-c"),
+            QStringLiteral("copy"),
+            resultPath};
+}
+
+QString resultName(const QTime &time)
+{
+    return QStringLiteral("合并文件-") + time.toString(QStringLiteral("HH_mm_ss_zzz"));
+}
+
+QVector<Piece> equalParts(int durationMs, int count)
+{
+    QVector<Piece> out;
+    if (count < 1)
+        return out;
+    const int part = durationMs / count;
+    for (int k = 1; k < count; ++k)
+        out.append({(k - 1) * part, k * part, k});
+    out.append({(count - 1) * part, durationMs, count});
+    return out;
+}
+
+QVector<Piece> fixedPieces(int durationMs, int lengthMs)
+{
+    QVector<Piece> out;
+    if (lengthMs <= 0)
+        return out;
+    int k = 1;
+    for (qint64 s = 0; s < durationMs; s += lengthMs, ++k)
+        out.append({int(s), int(qMin<qint64>(s + lengthMs, durationMs)), k});
+    return out;
+}
+
+} // namespace mergejobs

@@ -1,0 +1,169 @@
+// A merge row's transcode with the real ffmpeg: the intermediate's format and
+// length, progress measured against the range, stop, failures and clean-up.
+
+#include "MergeItem.h"
+#include "MergeJobs.h"
+#include "Paths.h"
+#include "TestMedia.h"
+#include "UserInfoManager.h"
+#include "init_resources.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+class TestMergeTranscode : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir media;
+    QString tone; // 600 s, mono
+
+    static MediaProfile profileOf(const QString &path, int durationMs)
+    {
+        MediaProfile p;
+        p.filePath = path;
+        p.fileName = QFileInfo(path).fileName();
+        p.durationMs = durationMs;
+        return p;
+    }
+    static QStringList dataFiles()
+    {
+        return QDir(appDataFolder()).entryList(QDir::Files | QDir::System, QDir::Name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initTonariaResources();
+        testmedia::useSystemTools();
+        QVERIFY(makePrivateFolder(appDataFolder()));
+        tone = media.path() + "/tone.wav";
+        QVERIFY(testmedia::generate(tone, {"-f", "lavfi", "-i",
+                                           "sine=frequency=440:sample_rate=16000:duration=600",
+                                           "-ac", "1"}));
+    }
+
+    void rangeIntoIntermediate()
+    {
+        MergeItem row;
+        row.setProfile(profileOf(tone, 600000));
+        row.setRange(60000, 180000);
+        QSignalSpy progress(&row, &MergeItem::progress);
+        QSignalSpy succ(&row, &MergeItem::succ);
+        QSignalSpy fail(&row, &MergeItem::fail);
+        row.startTranscode();
+        QCOMPARE(row.state(), int(MergeItem::Running));
+        QVERIFY(!row.canStart());
+        QVERIFY(row.intermediatePath().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(succ.count() == 1 || fail.count(), 120000);
+        QCOMPARE(fail.count(), 0);
+        QVERIFY(row.isDone());
+        const QString out = row.intermediatePath();
+        QCOMPARE(QFileInfo(out).absolutePath(), QFileInfo(appDataFolder()).absoluteFilePath());
+        QCOMPARE(QFileInfo(out).fileName(), QString("00_01_00_000-00_03_00_000-1.MP3"));
+
+        QList<int> values;
+        for (const QList<QVariant> &args : progress)
+            values << args.at(0).toInt();
+        QVERIFY(!values.isEmpty());
+        QCOMPARE(values.last(), 100);
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY2(values[i] > values[i - 1], qPrintable(QString::number(values[i])));
+        // Against the whole source it would stay under 20 until the end.
+        bool quarter = false;
+        for (int v : values.mid(0, values.size() - 1))
+            quarter |= v >= 25;
+        QVERIFY2(quarter, qPrintable(QString("values %1").arg(values.size())));
+
+        const auto info = testmedia::probeStreams(out);
+        QCOMPARE(info.value("sample_rate"), QString("44100"));
+        QCOMPARE(info.value("channels"), QString("2"));
+        QVERIFY(qAbs(info.value("bit_rate").toInt() - 128000) < 8000);
+        QVERIFY2(qAbs(info.value("duration").toDouble() - 120.0) < 0.15,
+                 qPrintable(info.value("duration")));
+
+        QTest::qWait(1200);
+        QCOMPARE(succ.count(), 1);
+        row.removeIntermediate();
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(row.intermediatePath() == out); // kept after removal
+    }
+
+    void stopKillsFfmpeg()
+    {
+        const QStringList before = dataFiles();
+        MergeItem row;
+        row.setProfile(profileOf(tone, 600000));
+        row.setRange(0, 600000);
+        row.startTranscode();
+        QTRY_VERIFY_WITH_TIMEOUT(!testmedia::childProcesses("ffmpeg").isEmpty(), 10000);
+        row.stopTranscode();
+        QCOMPARE(row.state(), int(MergeItem::New));
+        QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 5000);
+        row.removeIntermediate();
+        QCOMPARE(dataFiles(), before); // progress file and intermediate gone
+    }
+
+    void missingSourceFails()
+    {
+        const QStringList before = dataFiles();
+        MergeItem row;
+        row.setProfile(profileOf(media.path() + "/gone.wav", 10000));
+        row.setRange(0, 10000);
+        QSignalSpy succ(&row, &MergeItem::succ);
+        QSignalSpy fail(&row, &MergeItem::fail);
+        row.startTranscode();
+        QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 10000);
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
+        QTRY_COMPARE_WITH_TIMEOUT(fail.count(), 1, 10000);
+        QVERIFY2(sinceEnd.elapsed() < 2000, qPrintable(QString::number(sinceEnd.elapsed())));
+        QCOMPARE(succ.count(), 0);
+        QCOMPARE(row.state(), int(MergeItem::New));
+        QCOMPARE(dataFiles(), before);
+    }
+
+    void noFreeNameFailsWithoutFfmpeg()
+    {
+        const QString base = mergejobs::intermediateBase(appDataFolder(), 1000, 2000);
+        for (int i = 1; i <= 999; ++i) {
+            QFile f(base + QString("-%1.MP3").arg(i));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QStringList before = dataFiles();
+        MergeItem row;
+        row.setProfile(profileOf(tone, 600000));
+        row.setRange(1000, 2000);
+        QSignalSpy fail(&row, &MergeItem::fail);
+        row.startTranscode();
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(fail.count(), 1, 5000);
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QCOMPARE(row.state(), int(MergeItem::New));
+        QCOMPARE(dataFiles(), before);
+        for (int i = 1; i <= 999; ++i)
+            QFile::remove(base + QString("-%1.MP3").arg(i));
+    }
+
+    void destroyedWhileRunning()
+    {
+        const QStringList before = dataFiles();
+        auto row = std::make_unique<MergeItem>();
+        row->setProfile(profileOf(tone, 600000));
+        row->setRange(0, 600000);
+        row->startTranscode();
+        QTRY_VERIFY_WITH_TIMEOUT(!testmedia::childProcesses("ffmpeg").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dataFiles().size() > before.size(), 10000);
+        row.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 5000);
+        QCOMPARE(dataFiles(), before);
+    }
+};
+
+QTEST_MAIN(TestMergeTranscode)
+#include "tst_mergetranscode.moc"
