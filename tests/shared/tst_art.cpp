@@ -180,8 +180,6 @@ private slots:
         row(":/ns/Res/ns/ns.gif", 157, 45);
         row(":/Res/add/btn_qklb_01.png", 78, 20);
         row(":/Res/add/btn_qklb_02.png", 78, 20);
-        row(":/Res/merge/ico_video.png", 18, 18);
-        row(":/Res/merge/ico_videos.png", 18, 18);
         row(":/Atempo/Res/AtempoWidget/line01.png", 180, 16);
         row(":/Atempo/Res/AtempoWidget/disable.png", 16, 16);
         row(":/Atempo/Res/AtempoWidget/blue.png", 16, 16);
