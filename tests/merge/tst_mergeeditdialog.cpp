@@ -9,7 +9,7 @@
 #include "VideoPlayer.h"
 #include "init_resources.h"
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
