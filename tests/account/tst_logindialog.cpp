@@ -462,7 +462,8 @@ private slots:
         child<QPushButton>("accountLogin")->click();
         child<QLineEdit>("lineEditLoginPwdPhone")->setText("13800000000");
         service->script("/api/v4/login", {0, false, false, status, body.toUtf8()});
-        d->client()->requestLogin("13800000000", "pw-secret-1", LoginDialog::PwdLoginId);
+        child<QLineEdit>("lineEditLoginPwdPwd")->setText("pw-secret-1");
+        child<QPushButton>("PwdLoginButton")->click();
         QSignalSpy closeWeb(d, &LoginDialog::close_web);
         if (accepted) {
             QTRY_COMPARE_WITH_TIMEOUT(d->result(), int(QDialog::Accepted), 20000);
