@@ -1,10 +1,4 @@
-#include "AccountTestKit.h"
-#include "FakeAccountService.h"
-#include "UserManager.h"
-#include "init_resources.h"
-#include "loginmanager.h"
-#include "managerprivate.h"
-#include "ui_LoginDialog.h"
+#include "LoginDialogFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,9 +29,6 @@ void recordStatus(int state, const char *uid, const char *nick, const char *nick
                       QString::fromUtf8(extra),
                       QString::fromUtf8(head)};
 }
-void noop() {}
-
-using Dialog = LoginManager<Ui::LoginDialog>;
 
 const QByteArray kPhone = "13912345678";
 const QByteArray kPassword = "pw-secret-1";
@@ -84,25 +75,13 @@ const Slot kSlots[] = {
 
 // Password and SMS-code sign-in, registration and reset, clicked as a user
 // against the fake service, the real account state and a store in memory.
-class TestSignIn : public QObject
+class TestSignIn : public QObject, LoginDialogFixture
 {
     Q_OBJECT
 
-    Pki pki;
-    std::unique_ptr<FakeAccountService> service;
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<QWidget> window;
-    Dialog *d = nullptr;
     QByteArrayList secrets; // every secret typed or answered, for the final check
     std::shared_ptr<MemoryStoreState> store = std::make_shared<MemoryStoreState>();
 
-    template <class T> T *child(const char *name)
-    {
-        T *c = d->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no child %s", name);
-        return c;
-    }
     QLineEdit *edit(const char *name) { return child<QLineEdit>(name); }
     QString label(const char *name) { return child<QLabel>(name)->text(); }
     void click(const char *name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
@@ -125,25 +104,10 @@ class TestSignIn : public QObject
         return true;
     }
 
-    void writeIni(const QMap<QString, QVariant> &values)
-    {
-        QFile::remove(UserManager::configFile());
-        QSettings ini(UserManager::configFile(), QSettings::IniFormat);
-        ini.setValue("/User/Guid", "0123456789ABCDEF0123456789ABCDEF");
-        for (auto it = values.begin(); it != values.end(); ++it)
-            ini.setValue(it.key(), it.value());
-    }
     QVariant ini(const QString &key)
     {
         QSettings s(UserManager::configFile(), QSettings::IniFormat);
         return s.value(key);
-    }
-    void open()
-    {
-        delete d;
-        d = new Dialog(window.get());
-        d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
     }
     // Opens the page of a button; its captcha (when it has one) has been shown.
     void openPageOf(const QByteArray &button)
@@ -174,27 +138,7 @@ class TestSignIn : public QObject
 private slots:
     void initTestCase()
     {
-        useOwnDataFolder(TONARIA_TEST_NAME);
-        initTonariaResources();
-        QVERIFY(ManagerPrivate::registerPackage(":/qsk/rec.rcc"));
-        log.reset(new LogCapture);
-        QString error;
-        QVERIFY2(pki.make(&error), qPrintable(error));
-        service.reset(new FakeAccountService);
-        QVERIFY(service->start(pki.serverCert, pki.serverKey, 600000));
-        writeSettings(service->host(), pki.caFile, service->signKey);
-        auto user = UserManager::Instance();
-        user->setSecretStore(std::make_unique<MemorySecretStore>(store));
-        user->callbacks = {&recordStatus, &noop, &noop, &noop};
-        user->productName = QByteArray(u8"朔铃音频转换器");
-        user->productVersion = "2.6.0.0";
-        user->language = "zh-cn";
-        user->productId = "318";
-        writeIni({});
-        user->load(1920);
-        window.reset(new QWidget);
-        window->resize(800, 600);
-        window->show();
+        start(&recordStatus, store);
         secrets << kPassword << kNewPassword << kCaptcha << service->smsCode;
     }
 
@@ -213,10 +157,7 @@ private slots:
         for (const auto &u : service->users)
             if (!u.token.isEmpty())
                 secrets << u.token;
-        delete d;
-        d = nullptr;
-        if (UserManager::Instance()->isLogin())
-            UserManager::Instance()->setLogout();
+        closeDialog();
     }
 
     // Every slot with one field made wrong (or odd but valid): the first
