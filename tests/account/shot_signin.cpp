@@ -25,30 +25,15 @@
 
 using Dialog = LoginManager<Ui::LoginDialog>;
 
-static bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    acctest::useOwnDataFolder("shot_signin");
-    initTonariaResources();
     acctest::Pki pki;
-    QString error;
     FakeAccountService service;
-    if (!pki.make(&error) || !service.start(pki.serverCert, pki.serverKey)) {
-        std::fprintf(stderr, "no fake service: %s\n", qPrintable(error));
+    const QString out = acctest::startShot(argc, argv, "shot_signin", pki, service);
+    if (out.isEmpty())
         return 1;
-    }
-    acctest::writeSettings(service.host(), pki.caFile, service.signKey);
+    initTonariaResources();
     UserManager::Instance()->setSecretStore(std::make_unique<acctest::MemorySecretStore>(
         std::make_shared<acctest::MemoryStoreState>()));
     service.addUser("13912345678", "secret1", u8"音乐爱好者小明");
@@ -72,10 +57,10 @@ int main(int argc, char *argv[])
         d->grab().save(out + "/" + name + ".png");
     };
     auto captchaShown = [&](const char *name) {
-        waitFor([&] { return !label(name)->pixmap(Qt::ReturnByValue).isNull(); }, 20000);
+        acctest::waitFor([&] { return !label(name)->pixmap(Qt::ReturnByValue).isNull(); }, 20000);
     };
     auto textIs = [&](const char *name, const QString &text) {
-        waitFor([&] { return label(name)->text() == text; }, 20000);
+        acctest::waitFor([&] { return label(name)->text() == text; }, 20000);
     };
 
     click("accountLogin");
@@ -120,14 +105,15 @@ int main(int argc, char *argv[])
     QTest::keyClicks(edit("lineEditResetMessage"), service.sentSmsCode("13912345678", "forgetpwd"));
     QTest::keyClicks(edit("lineEditResetPwd"), "secret2");
     click("resetPwdButton");
-    waitFor([&] { return d->findChild<QPushButton *>("switchToLoginPwd")->isVisible(); }, 20000);
+    acctest::waitFor([&] { return d->findChild<QPushButton *>("switchToLoginPwd")->isVisible(); },
+                     20000);
     shot("reset-done");
     w.screen()->grabWindow(0).save(out + "/screen-reset-done.png");
 
     click("switchToLoginPwd");
     edit("lineEditLoginPwdPwd")->setText("secret2");
     click("PwdLoginButton");
-    waitFor([&] { return d->result() == QDialog::Accepted; }, 20000);
+    acctest::waitFor([&] { return d->result() == QDialog::Accepted; }, 20000);
     delete d;
     QTest::qWait(800);
     w.grab().save(out + "/header-signed-in.png");
