@@ -1,8 +1,11 @@
 #include "AccountBridge.h"
 
+#include "AccountSdk.h"
 #include "UserInfoManager.h"
 
 #include <QDebug>
+
+AccountBridge::AccountBridge(QObject *parent) : QObject(parent) {}
 
 AccountBridge *AccountBridge::instance()
 {
@@ -12,39 +15,49 @@ AccountBridge *AccountBridge::instance()
 
 void AccountBridge::init(QWidget *mainWindow)
 {
-    mainWindow_ = mainWindow;
-    if (started_)
-        return;
-    started_ = true;
-    onUserStatusChanged(SignedOut, nullptr, nullptr, nullptr, nullptr, nullptr);
+    qskInit(false, ":/qsk/rec.rcc", 0, mainWindow,
+            {&AccountBridge::onUserStatusChanged, &AccountBridge::onShowShadow,
+             &AccountBridge::onCloseShadow, &AccountBridge::onReservedCallback});
 }
 
 void AccountBridge::showLogin()
 {
-    if (gUserInfo->signedIn)
-        return;
-    qDebug() << "showLogin: no account service";
+    qskShowLogin();
 }
 
 void AccountBridge::showUserInfo(int x, int y)
 {
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    qskShowUserInfo(x, y);
 }
 
-void AccountBridge::closeUserInfo() {}
+void AccountBridge::closeUserInfo()
+{
+    qskCloseUserInfo();
+}
 
 void AccountBridge::onUserStatusChanged(int state, const char *userId, const char *nickName,
                                         const char *nickName2, const char *reserved,
                                         const char *avatarPath)
 {
     Q_UNUSED(userId);
-    Q_UNUSED(nickName2);
+    Q_UNUSED(nickName);
     Q_UNUSED(reserved);
     gUserInfo->signedIn = state == SignedIn;
-    gUserInfo->nickName = QString::fromUtf8(nickName ? nickName : "");
+    gUserInfo->nickName = QString::fromUtf8(nickName2 ? nickName2 : "");
     gUserInfo->headImagePath = QString::fromUtf8(avatarPath ? avatarPath : "");
-    qDebug() << "logined" << gUserInfo->signedIn;
-    qDebug() << "headimage:" << gUserInfo->headImagePath;
+    qDebug() << "logined" << (gUserInfo->signedIn ? "true" : "false")
+             << "headimage:" << gUserInfo->headImagePath;
     emit instance()->updateUserInfo();
 }
+
+void AccountBridge::onShowShadow()
+{
+    emit instance()->showShadow();
+}
+
+void AccountBridge::onCloseShadow()
+{
+    emit instance()->closeShadow();
+}
+
+void AccountBridge::onReservedCallback() {}

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
 
-// The application's side of the account service: the main window starts it,
-// asks it for the sign-in dialog and the account panel, and follows its state.
-// Until the account client is connected it reports a signed-out user.
+class QWidget;
+
+// The application's side of the account service: the main window starts it
+// through here, asks for the sign-in dialog and the account panel, and
+// follows the account state through the signals.
 class AccountBridge : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,9 @@ public:
     static void onUserStatusChanged(int state, const char *userId, const char *nickName,
                                     const char *nickName2, const char *reserved,
                                     const char *avatarPath);
+    static void onShowShadow();
+    static void onCloseShadow();
+    static void onReservedCallback();
 
 signals:
     void updateUserInfo();
@@ -36,8 +39,5 @@ signals:
     void closeShadow();
 
 private:
-    AccountBridge() = default;
-
-    bool started_ = false;
-    QPointer<QWidget> mainWindow_;
+    explicit AccountBridge(QObject *parent = nullptr);
 };

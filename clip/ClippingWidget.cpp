@@ -1,65 +1,383 @@
 #include "ClippingWidget.h"
 
+#include "ButtonAgent.h"
+#include "ClueFrame.h"
+#include "ConfirmDialog.h"
+#include "FileAdder.h"
+#include "InputItem.h"
+#include "LoadingDialog.h"
 #include "OutputFolder.h"
+#include "UserInfoManager.h"
+#include "VideoPlayer.h"
+#include "VolumeFrame.h"
+#include "ui_ClippingWidget.h"
 
 #include <QDebug>
-#include <QVBoxLayout>
+#include <QListView>
+#include <QMovie>
+#include <QTimerEvent>
 
-ClippingWidget::ClippingWidget(QWidget *parent) : QWidget(parent)
+namespace {
+
+const int kPositionMs = 50;
+const int kHintMs = 100;
+const int kInputRowHeight = 40;
+
+QTime timeOf(int ms)
 {
-    // The shared folder row; the page's own form comes with the page's work.
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
-    layout->addWidget(outputfolder::buildRow(this));
-    QMetaObject::connectSlotsByName(this);
-    connect(this, &ClippingWidget::show_undo, this,
-            [this](int count) { pendingUndo_ = count > 0; });
-    connect(this, &ClippingWidget::hide_undo, this, [this] { pendingUndo_ = false; });
+    return QTime(0, 0).addMSecs(ms);
 }
+
+int msOf(const QTime &t)
+{
+    return t.isValid() ? t.msecsSinceStartOfDay() : 0;
+}
+
+} // namespace
+
+ClippingWidget::ClippingWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::ClippingWidget), adder(new FileAdder(AddRules::Cut, this))
+{
+    ui->setupUi(this);
+
+    ui->countSelect->setView(new QListView(ui->countSelect));
+    for (int n = 2; n <= 10; ++n)
+        ui->countSelect->addItem(QString::number(n), n);
+    ui->countSelect->view()->window()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint |
+                                                      Qt::NoDropShadowWindowHint);
+
+    ui->stackedWidget->setCurrentIndex(0);
+
+    ui->progressSlider->setRange(0, 100);
+    ui->progressSlider->setLowerValue(0);
+    ui->progressSlider->setUpperValue(0);
+    setSliderMode(0);
+    ui->widget_17->setEnabled(false);
+    ui->progressSlider->setFixedHeight(26);
+    RangeSlider *slider = ui->progressSlider;
+    connect(slider, &RangeSlider::rangesliderPress, this,
+            &ClippingWidget::on_progessRangeSlider_sliderPressed);
+    connect(slider, &RangeSlider::rangesliderRelease, this,
+            &ClippingWidget::on_progessRangeSlider_sliderReleased);
+    connect(slider, &RangeSlider::lowerValueChanged, this, &ClippingWidget::on_lowerValueChanged);
+    connect(slider, &RangeSlider::upperValueChanged, this, &ClippingWidget::on_upperValueChanged);
+    connect(slider, &RangeSlider::dragValueChange, this, &ClippingWidget::on_dragValueChange);
+    connect(slider, &RangeSlider::currentValueChanged, this,
+            &ClippingWidget::on_progessRangeSlider_valueChange);
+
+    idlePicture.load(QStringLiteral(":/Res/clip/pic_moren_02.png"));
+    ui->labelShow->setPixmap(idlePicture);
+    qDebug() << "labelShow" << ui->labelShow->size();
+
+    playMovie = new QMovie(QStringLiteral(":/Res/clip/audio.gif"), QByteArray(), this);
+    connect(playMovie, &QMovie::frameChanged, this, &ClippingWidget::IconChged);
+    connect(playMovie, &QMovie::finished, this, &ClippingWidget::IconFinish);
+
+    auto *agent = new ButtonAgent(ui->labelShow);
+    connect(agent, &ButtonAgent::clicked, this, &ClippingWidget::buttonPlay_clicked);
+
+    outputfolder::bindLabel(ui->outputPathLabel);
+    ui->checkBox->setChecked(true);
+    volume = 50;
+    registerMediaProfile();
+
+    // The adder reports on this thread, through a channel that dies with the page.
+    connect(adder, &FileAdder::asyn_add_start, this, &ClippingWidget::asyn_add_start);
+    connect(adder, &FileAdder::asyn_add_item, this, &ClippingWidget::asyn_add_item);
+    connect(adder, &FileAdder::asyn_add_finished, this,
+            [this](bool added, bool) { emit asyn_add_finished(added); });
+    connect(this, &ClippingWidget::asyn_add_start, this, &ClippingWidget::asyn_add_start_impl);
+    connect(this, &ClippingWidget::asyn_add_item, this, &ClippingWidget::asyn_add_item_impl);
+    connect(this, &ClippingWidget::asyn_add_finished, this,
+            &ClippingWidget::asyn_add_finished_impl);
+
+    connect(this, &ClippingWidget::show_undo, this, [this](int count) { pendingUndo = count > 0; });
+    connect(this, &ClippingWidget::hide_undo, this, [this] { pendingUndo = false; });
+}
+
+ClippingWidget::~ClippingWidget()
+{
+    // The children go after this object's own part: none may call back into it.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+    delete ui;
+    player.reset();
+    delete volumeFrame;
+}
+
+// ---------------------------------------------------------------- page protocol
 
 void ClippingWidget::setPageMode(int mode)
 {
-    pageMode_ = mode;
+    pageMode = mode;
     qDebug().noquote() << objectName() << "setPageMode" << mode;
+    if (mode != 0)
+        return;
+    ui->stackedWidget_2->setCurrentIndex(0);
+    ui->startStaticButton->setEnabled(false);
+    ui->startStaticButton->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; border-image: url(:/Res/footer/btn_ksjq_01.png); }\n"
+        "QPushButton:hover { border-image: url(:/Res/footer/btn_ksjq_02.png); }\n"
+        "QPushButton:pressed { border-image: url(:/Res/footer/btn_ksjq_03.png); }\n"
+        "QPushButton:disabled { border-image: url(:/Res/footer/btn_ksjq_04.png); }"));
+    ui->startGifButton->setGif(QStringLiteral(":/Res/footer/clip.gif"));
+    ui->startGifButton->setAlwaysPlay(true);
+    ui->addButton->setFixedSize(280, 152);
+    ui->addButton->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; border-image: url(:/open/Res/open/btn_clip_01.png); }\n"
+        "QPushButton:hover { border-image: url(:/open/Res/open/btn_clip_02.png); }\n"
+        "QPushButton:pressed { border-image: url(:/open/Res/open/btn_clip_03.png); }"));
 }
 
 void ClippingWidget::setActive(bool on)
 {
-    active_ = on;
+    active = on;
     qDebug().noquote() << objectName() << "setActive" << on;
+    if (!player)
+        return;
+    if (!on) {
+        pausedOnLeave = ui->playCheck->isChecked();
+        if (pausedOnLeave)
+            on_playCheck_clicked(false);
+    } else if (pausedOnLeave) {
+        on_playCheck_clicked(true);
+        pausedOnLeave = false;
+    }
 }
 
 bool ClippingWidget::hasPendingUndo() const
 {
-    return pendingUndo_;
+    return pendingUndo;
 }
 
 void ClippingWidget::setGuideHighlight(bool on)
 {
     qDebug().noquote() << objectName() << "setGuideHighlight" << on;
+    setSliderMode(on ? 1 : 0);
 }
 
 bool ClippingWidget::isWorking() const
 {
-    return working_;
+    return ui->stackedWidget_3->currentIndex() == 1;
 }
 
-void ClippingWidget::addDrap(QList<QUrl> &urls)
+void ClippingWidget::setWorking(bool on)
 {
-    qDebug().noquote() << objectName() << "addDrap" << urls.size();
+    ui->stackedWidget_3->setCurrentIndex(on ? 1 : 0);
 }
 
 void ClippingWidget::undo_impl()
 {
-    pendingUndo_ = false;
+    pendingUndo = false;
     qDebug().noquote() << objectName() << "undo_impl";
 }
 
 void ClippingWidget::undo_cancel_impl()
 {
-    pendingUndo_ = false;
+    pendingUndo = false;
     qDebug().noquote() << objectName() << "undo_cancel_impl";
+}
+
+void ClippingWidget::showEvent(QShowEvent *event)
+{
+    setAttribute(Qt::WA_Mapped);
+    QWidget::showEvent(event);
+}
+
+// ---------------------------------------------------------------- timers
+
+void ClippingWidget::restartTimer(int &id, int ms)
+{
+    stopTimer(id);
+    id = startTimer(ms);
+}
+
+void ClippingWidget::stopTimer(int &id)
+{
+    if (id != -1)
+        killTimer(id);
+    id = -1;
+}
+
+// Moves a hint to `at` plus its bob offset: 0, 1 .. 10 .. 1, 0, one step a tick.
+void ClippingWidget::bob(ClueFrame *hint, int &step, const QPoint &at)
+{
+    const int offset = step < 10 ? step : 20 - step;
+    hint->move(at.x(), at.y() + offset);
+    step = step < 20 ? step + 1 : 0;
+}
+
+void ClippingWidget::timerEvent(QTimerEvent *event)
+{
+    const int id = event->timerId();
+    if (id == positionTimerId) {
+        if (!player || sliderPressed)
+            return;
+        const int p = msOf(player->getCurrentTime());
+        player->refresh();
+        ui->currentTime->setTime(timeOf(p));
+        ui->progressSlider->setCurrentValue(p);
+        if (auditioning && p >= ui->progressSlider->upperValue()) {
+            on_playCheck_clicked(false);
+            ui->currentTime->setTime(timeOf(ui->progressSlider->upperValue()));
+            auditioning = false;
+        }
+    } else if (id == rangeHintTimerId) {
+        if (!rangeHint || rangeHint->isHidden())
+            return;
+        const QPoint at = ui->progressSlider->mapTo(this, QPoint(0, 0));
+        bob(rangeHint, rangeHintStep, QPoint(at.x() - 3, at.y() + ui->progressSlider->height()));
+    } else if (id == timeHintTimerId) {
+        if (!timeHint || timeHint->isHidden())
+            return;
+        const QPoint at = ui->rbtnStart->mapTo(this, QPoint(0, 0));
+        bob(timeHint, timeHintStep,
+            QPoint(at.x() - timeHint->width() + 25, at.y() + ui->rbtnend->height()));
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+// ---------------------------------------------------------------- adding
+
+void ClippingWidget::addDrap(QList<QUrl> &urls)
+{
+    qDebug().noquote() << objectName() << "addDrap" << urls.size();
+    if (loading || urls.isEmpty())
+        return;
+    asyn_add_drop(urls);
+}
+
+// The flag is set before the worker exists, so a second drop that comes before
+// the worker's start signal is refused too.
+void ClippingWidget::asyn_add_files(const QStringList &files)
+{
+    loading = true;
+    adder->addFiles(files);
+}
+
+void ClippingWidget::asyn_add_folders(const QStringList &folders)
+{
+    loading = true;
+    adder->addFolders(folders);
+}
+
+void ClippingWidget::asyn_add_drop(const QList<QUrl> &urls)
+{
+    loading = true;
+    adder->addDrop(urls);
+}
+
+void ClippingWidget::on_addFileButton_clicked()
+{
+    emit show_shadow();
+    const QStringList files = adding::chooseFiles(this, AddRules::Cut);
+    if (!files.isEmpty())
+        asyn_add_files(files);
+    emit hide_shadow();
+}
+
+void ClippingWidget::on_addButton_clicked()
+{
+    on_addFileButton_clicked();
+}
+
+void ClippingWidget::on_addFolderButton_clicked()
+{
+    emit show_shadow();
+    const QStringList folders = adding::chooseFolders(this);
+    if (!folders.isEmpty())
+        asyn_add_folders(folders);
+    emit hide_shadow();
+    if (ui->inputList->count() > 0) {
+        ui->stackedWidget->setCurrentIndex(1);
+        if (!ui->inputList->currentItem())
+            ui->inputList->setCurrentRow(0);
+    }
+}
+
+void ClippingWidget::asyn_add_start_impl()
+{
+    qDebug() << "add start";
+    loading = true;
+    if (!adding::runLoadingDialog(
+            this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }))
+        return;
+    qDebug() << "add end";
+}
+
+void ClippingWidget::asyn_add_item_impl(MediaProfile profile)
+{
+    if (ui->stackedWidget->currentIndex() != 1) {
+        // The list page was hidden until now: give it its size before the row takes it.
+        ui->stackedWidget->setCurrentIndex(1);
+        ui->stackedWidget->layout()->activate();
+    }
+    auto *item = new QListWidgetItem;
+    item->setSizeHint(QSize(ui->inputList->width(), kInputRowHeight));
+    auto *row = new InputItem(nullptr);
+    row->setFixedSize(item->sizeHint());
+    connect(row, &InputItem::remove, this, &ClippingWidget::input_item_remove);
+    row->setMedia(profile);
+    ui->inputList->addItem(item);
+    ui->inputList->setItemWidget(item, row);
+}
+
+void ClippingWidget::asyn_add_finished_impl(bool added)
+{
+    if (!ui->inputList->currentItem() && ui->inputList->count() > 0)
+        ui->inputList->setCurrentRow(0);
+    if (!added)
+        emit show_notexist(QStringLiteral("当前格式不支持。 "));
+    loading = false;
+}
+
+void ClippingWidget::dropTimeHint()
+{
+    if (!timeHint || timeHint->isHidden())
+        return;
+    timeHint->close();
+    timeHint->deleteLater();
+    timeHint = nullptr;
+    stopTimer(timeHintTimerId);
+}
+
+// The row sent this from its own signal: it goes later, its item now.
+void ClippingWidget::input_item_remove()
+{
+    auto *row = qobject_cast<InputItem *>(sender());
+    for (int i = 0; row && i < ui->inputList->count(); ++i) {
+        if (ui->inputList->itemWidget(ui->inputList->item(i)) != row)
+            continue;
+        delete ui->inputList->takeItem(i);
+        row->deleteLater();
+        break;
+    }
+    if (ui->inputList->count() == 0) {
+        ui->stackedWidget->setCurrentIndex(0);
+        dropTimeHint();
+    }
+}
+
+void ClippingWidget::on_clearinButton_clicked()
+{
+    if (ui->inputList->count() == 0)
+        return;
+    QPointer<ClippingWidget> self(this);
+    emit show_shadow();
+    auto *dialog = new ConfirmDialog(this);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!self)
+        return;
+    if (accepted) {
+        dropTimeHint();
+        // Clearing the model tells the list nothing: leave the current row first.
+        ui->inputList->setCurrentItem(nullptr);
+        ui->inputList->clear();
+        ui->stackedWidget->setCurrentIndex(0);
+    }
+    delete dialog;
+    emit hide_shadow();
 }
 
 void ClippingWidget::on_changeFolderButton_clicked()
@@ -71,4 +389,335 @@ void ClippingWidget::on_changeFolderButton_clicked()
 void ClippingWidget::on_openFolderButton_clicked()
 {
     outputfolder::open(false);
+}
+
+// ---------------------------------------------------------------- selection and preview
+
+InputItem *ClippingWidget::currentInput() const
+{
+    QListWidgetItem *item = ui->inputList->currentItem();
+    return item ? qobject_cast<InputItem *>(ui->inputList->itemWidget(item)) : nullptr;
+}
+
+void ClippingWidget::setSliderMode(int mode)
+{
+    ui->progressSlider->mode = mode;
+    ui->progressSlider->update();
+}
+
+void ClippingWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
+                                                     QListWidgetItem *previous)
+{
+    RangeSlider *slider = ui->progressSlider;
+    if (previous) {
+        if (auto *row = qobject_cast<InputItem *>(ui->inputList->itemWidget(previous)))
+            row->setSelected(false);
+        ui->tabWidget->setCurrentIndex(0);
+        ui->currentTime->setTime(timeOf(0));
+        ui->totalTime->setTime(timeOf(0));
+        slider->setCurrentValue(0);
+        slider->setLowerValue(0);
+        slider->setUpperValue(0);
+        ui->lineEdit_2->clear();
+        ui->lineEdit->clear();
+        ui->timeEdit->setTimeRange(timeOf(0), timeOf(0));
+        ui->timeEdit->setTime(timeOf(0));
+        player.reset();
+        stopTimer(positionTimerId);
+        setSliderMode(0);
+        playMovie->stop();
+        ui->labelShow->setPixmap(idlePicture);
+    }
+    auto *row = current ? qobject_cast<InputItem *>(ui->inputList->itemWidget(current)) : nullptr;
+    if (!row) {
+        if (rangeHint)
+            rangeHint->hide();
+        ui->widget_17->setEnabled(false);
+        return;
+    }
+    if (!row->fileExists()) {
+        emit show_notexist(row->mediaProfile().fileName + QStringLiteral("不存在"));
+        // Removing it here would change the current row inside this very signal.
+        QMetaObject::invokeMethod(row, "on_deleteButton_clicked", Qt::QueuedConnection);
+        return;
+    }
+    ui->tabWidget->setCurrentIndex(0);
+    on_tabWidget_currentChanged(0);
+    row->setSelected(true);
+    const MediaProfile profile = row->mediaProfile();
+    const int d = profile.durationMs;
+    ui->currentTime->setTime(timeOf(0));
+    ui->totalTime->setTime(timeOf(d));
+    slider->setRange(0, d);
+    slider->setCurrentValue(0);
+    slider->setLowerValue(0);
+    slider->setUpperValue(d);
+    ui->timeEdit->setTimeRange(timeOf(int(d * 0.1)), timeOf(d));
+    ui->timeEdit->setTime(timeOf(int(d * 0.25)));
+    setSliderMode(1);
+    const int dot = profile.fileName.lastIndexOf(QLatin1Char('.'));
+    ui->lineEdit_2->setText((dot < 0 ? profile.fileName : profile.fileName.left(dot)) +
+                            QStringLiteral("_1.MP3"));
+    ui->widget_17->setEnabled(true);
+    startPlay(profile.filePath);
+
+    if (!gUserInfo->clueTip && !rangeHint) {
+        rangeHint = new ClueFrame(0, QStringLiteral("拖动指针选择片段。"), this);
+        connect(rangeHint, &ClueFrame::closeframe, this, &ClippingWidget::closeTimeEditTip);
+        const QPoint at = slider->mapTo(this, QPoint(0, 0));
+        rangeHint->move(at.x(), at.y() + slider->height());
+        rangeHint->show();
+        restartTimer(rangeHintTimerId, kHintMs);
+    }
+    if (!gUserInfo->timeTip() && !timeHint) {
+        timeHint = new ClueFrame(1, QStringLiteral("点击选择当前时间"), this);
+        connect(timeHint, &ClueFrame::closeframe, this, &ClippingWidget::closeTimeEditTip);
+        const QPoint at = ui->rbtnStart->mapTo(this, QPoint(0, 0));
+        timeHint->move(at.x() - timeHint->width() + 30, at.y() + ui->rbtnStart->height());
+        timeHint->show();
+        restartTimer(timeHintTimerId, kHintMs);
+    }
+}
+
+void ClippingWidget::startPlay(const QString &path)
+{
+    if (!player)
+        player = std::make_shared<VideoPlayer>(WId(-1), this);
+    player->play(path, ui->totalTime->time());
+    player->setVolume(volume);
+    ui->playCheck->setChecked(true);
+    restartTimer(positionTimerId, kPositionMs);
+    playMovie->start();
+}
+
+void ClippingWidget::on_playCheck_clicked(bool checked)
+{
+    if (!player)
+        return;
+    qDebug() << "audio checked:" << checked;
+    ui->playCheck->setChecked(checked);
+    player->pause(checked);
+    if (checked) {
+        restartTimer(positionTimerId, kPositionMs);
+        playMovie->start();
+    } else {
+        stopTimer(positionTimerId);
+        playMovie->stop();
+    }
+}
+
+void ClippingWidget::on_stopButton_clicked()
+{
+    if (player)
+        player->setCurrent(0);
+    ui->progressSlider->setCurrentValue(0);
+    if (player) {
+        player->stop();
+        ui->playCheck->setChecked(false);
+        stopTimer(positionTimerId);
+    }
+    playMovie->stop();
+}
+
+void ClippingWidget::on_volumeButton_clicked()
+{
+    if (!volumeFrame) {
+        volumeFrame = new VolumeFrame(nullptr);
+        connect(volumeFrame, &VolumeFrame::volume_change, this, &ClippingWidget::update_volume);
+    }
+    volumeFrame->setValue(player ? player->volume() : volume);
+    const QPoint top = ui->volumeButton->mapToGlobal(QPoint(0, 0));
+    volumeFrame->move(top.x() + ui->volumeButton->width() / 2 - volumeFrame->width() / 2,
+                      top.y() - volumeFrame->height() - 5);
+    volumeFrame->showNormal();
+    volumeFrame->setFocus();
+    volumeFrame->activateWindow();
+}
+
+void ClippingWidget::update_volume(int value)
+{
+    if (!player)
+        return;
+    player->setVolume(value);
+    volume = value;
+}
+
+void ClippingWidget::IconChged(int)
+{
+    if (sender() == playMovie)
+        ui->labelShow->setPixmap(playMovie->currentPixmap());
+}
+
+void ClippingWidget::IconFinish()
+{
+    if (sender() == playMovie)
+        playMovie->start();
+}
+
+void ClippingWidget::buttonPlay_clicked(bool) {}
+
+// ---------------------------------------------------------------- range selection
+
+void ClippingWidget::on_progessRangeSlider_valueChange(int) {}
+
+void ClippingWidget::on_progessRangeSlider_sliderPressed()
+{
+    if (sender() == ui->progressSlider)
+        sliderPressed = true;
+}
+
+void ClippingWidget::on_progessRangeSlider_sliderReleased()
+{
+    if (sender() != ui->progressSlider)
+        return;
+    sliderPressed = false;
+    if (!player)
+        return;
+    player->setCurrent(ui->progressSlider->currentValue());
+    ui->playCheck->setChecked(true);
+    if (positionTimerId == -1) {
+        restartTimer(positionTimerId, kPositionMs);
+        playMovie->start();
+    }
+}
+
+void ClippingWidget::on_lowerValueChanged(int value)
+{
+    if (sender() != ui->progressSlider)
+        return;
+    ui->handStartTime_2->setTime(timeOf(value));
+    if (player && positionTimerId == -1) {
+        restartTimer(positionTimerId, kPositionMs);
+        playMovie->start();
+    }
+}
+
+void ClippingWidget::on_upperValueChanged(int value)
+{
+    if (sender() == ui->progressSlider)
+        ui->handEndTime_2->setTime(timeOf(value));
+}
+
+void ClippingWidget::on_dragValueChange()
+{
+    if (sender() != ui->progressSlider || !rangeHint || rangeHint->isHidden())
+        return;
+    rangeHint->hide();
+    gUserInfo->clueTip = true;
+}
+
+void ClippingWidget::on_handStartTime_2_timeChanged(const QTime &time)
+{
+    if (!ui->inputList->currentItem() || sliderPressed)
+        return;
+    const int v = msOf(time);
+    if (player)
+        player->setCurrent(v);
+    RangeSlider *slider = ui->progressSlider;
+    slider->setLowerValue(v);
+    ui->playCheck->setChecked(true);
+    if (slider->upperValue() < slider->lowerValue())
+        slider->setUpperValue(v);
+}
+
+void ClippingWidget::on_handEndTime_2_timeChanged(const QTime &time)
+{
+    if (!ui->inputList->currentItem())
+        return;
+    const int v = msOf(time);
+    RangeSlider *slider = ui->progressSlider;
+    slider->setUpperValue(v);
+    if (slider->upperValue() < slider->lowerValue())
+        slider->setLowerValue(v);
+}
+
+void ClippingWidget::on_rbtnStart_clicked()
+{
+    ui->progressSlider->setLowerValue(ui->progressSlider->currentValue());
+}
+
+void ClippingWidget::on_rbtnend_clicked()
+{
+    ui->progressSlider->setUpperValue(ui->progressSlider->currentValue());
+}
+
+void ClippingWidget::on_btnAudition_clicked()
+{
+    if (!player)
+        return;
+    auditioning = false;
+    const int v = ui->progressSlider->lowerValue();
+    player->setCurrent(v);
+    ui->progressSlider->setCurrentValue(v);
+    if (!ui->playCheck->isChecked()) {
+        on_playCheck_clicked(true);
+        if (playMovie->state() != QMovie::Running)
+            playMovie->start();
+    }
+    auditioning = true;
+}
+
+void ClippingWidget::on_lineEdit_2_returnPressed()
+{
+    ui->lineEdit_2->clearFocus();
+}
+
+void ClippingWidget::on_tabWidget_currentChanged(int index)
+{
+    if (!ui->inputList->currentItem()) {
+        setSliderMode(0);
+        return;
+    }
+    if (index == 0) {
+        if (timeHintHiddenByTab) {
+            timeHintHiddenByTab = false;
+            if (timeHint)
+                timeHint->show();
+        }
+        setSliderMode(1);
+        ui->btnAudition->show();
+        return;
+    }
+    if (timeHint && !timeHint->isHidden()) {
+        timeHint->hide();
+        timeHintHiddenByTab = true;
+    }
+    if (index == 1) {
+        ui->progressSlider->partCount = ui->countSelect->currentData().toInt();
+        setSliderMode(2);
+    } else {
+        ui->progressSlider->splitLength = msOf(ui->timeEdit->time());
+        setSliderMode(3);
+    }
+    ui->btnAudition->hide();
+}
+
+void ClippingWidget::on_countSelect_currentIndexChanged(int)
+{
+    ui->progressSlider->partCount = ui->countSelect->currentData().toInt();
+    setSliderMode(2);
+}
+
+void ClippingWidget::on_timeEdit_timeChanged(const QTime &time)
+{
+    const int ms = msOf(time);
+    if (ms <= 0)
+        return;
+    ui->progressSlider->splitLength = ms;
+    setSliderMode(3);
+}
+
+void ClippingWidget::closeTimeEditTip()
+{
+    if (sender() == rangeHint && rangeHint) {
+        gUserInfo->clueTip = true;
+        rangeHint->close();
+        stopTimer(rangeHintTimerId);
+        return;
+    }
+    gUserInfo->setTimeTip(true);
+    if (timeHint) {
+        timeHint->close();
+        stopTimer(timeHintTimerId);
+    }
 }

@@ -1,28 +1,48 @@
 #pragma once
 
+#include "MediaProfile.h"
+
 #include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QTime>
 #include <QUrl>
 #include <QWidget>
 
-// The cut page. It answers the main window's page calls; inputs, preview,
-// outputs and their batch come with the page's own work.
+#include <memory>
+
+class ClueFrame;
+class FileAdder;
+class InputItem;
+class QListWidgetItem;
+class QMovie;
+class VideoPlayer;
+class VolumeFrame;
+
+namespace Ui {
+class ClippingWidget;
+}
+
+// The cut page: songs in an input list, the selected one previewed in a loop,
+// and a range, a number of equal parts or a piece length chosen on the slider.
 class ClippingWidget : public QWidget
 {
     Q_OBJECT
+    friend class TestClippingPage;
+
 public:
     explicit ClippingWidget(QWidget *parent = nullptr);
+    ~ClippingWidget() override;
 
     void setPageMode(int mode);
-    void setActive(bool on);
+    void setActive(bool active);
     bool hasPendingUndo() const;
     void setGuideHighlight(bool on);
     bool isWorking() const;
-    // Stands in for the batch state until the page runs jobs.
-    void setWorking(bool on) { working_ = on; }
+    // Only for the main window's tests: shows or hides the busy footer.
+    void setWorking(bool on);
 
 public slots:
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
     void undo_impl();
     void undo_cancel_impl();
@@ -34,10 +54,90 @@ signals:
     void show_shadow();
     void hide_shadow();
 
+    void asyn_add_start();
+    void asyn_add_item(MediaProfile profile);
+    void asyn_add_finished(bool added);
+
+private slots:
+    void asyn_add_files(const QStringList &files);
+    void asyn_add_folders(const QStringList &folders);
+    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_start_impl();
+    void asyn_add_item_impl(MediaProfile profile);
+    void asyn_add_finished_impl(bool added);
+
+    void on_addFileButton_clicked();
+    void on_addFolderButton_clicked();
+    void on_addButton_clicked();
+    void on_clearinButton_clicked();
+    void input_item_remove();
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
+
+    void on_inputList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+    void startPlay(const QString &path);
+    void on_playCheck_clicked(bool checked);
+    void on_stopButton_clicked();
+    void on_volumeButton_clicked();
+    void update_volume(int value);
+    void IconChged(int frame);
+    void IconFinish();
+    void buttonPlay_clicked(bool checked);
+
+    void on_handStartTime_2_timeChanged(const QTime &time);
+    void on_handEndTime_2_timeChanged(const QTime &time);
+    void on_rbtnStart_clicked();
+    void on_rbtnend_clicked();
+    void on_btnAudition_clicked();
+    void on_lineEdit_2_returnPressed();
+    void on_tabWidget_currentChanged(int index);
+    void on_countSelect_currentIndexChanged(int index);
+    void on_timeEdit_timeChanged(const QTime &time);
+    void closeTimeEditTip();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
 private:
-    int pageMode_ = 0;
-    bool active_ = false;
-    bool working_ = false;
+    // The slider's handlers, connected by the constructor: their names match no
+    // object of the form.
+    void on_progessRangeSlider_sliderPressed();
+    void on_progessRangeSlider_sliderReleased();
+    void on_progessRangeSlider_valueChange(int value);
+    void on_lowerValueChanged(int value);
+    void on_upperValueChanged(int value);
+    void on_dragValueChange();
+
+    InputItem *currentInput() const;
+    void restartTimer(int &id, int ms);
+    void stopTimer(int &id);
+    void bob(ClueFrame *hint, int &step, const QPoint &at);
+    void dropTimeHint();
+    void setSliderMode(int mode);
+
+    Ui::ClippingWidget *ui;
+    FileAdder *adder;
+    int pageMode = 0;
+    bool active = false;
+    bool sliderPressed = false;
+    QPixmap idlePicture;
+    QMovie *playMovie = nullptr;
+    bool pausedOnLeave = false;
+    std::shared_ptr<VideoPlayer> player;
+    VolumeFrame *volumeFrame = nullptr;
+    int positionTimerId = -1;
+    int volume = 50;
+    QPointer<ClueFrame> rangeHint;
+    int rangeHintTimerId = -1;
+    int rangeHintStep = 0;
+    QPointer<ClueFrame> timeHint;
+    int timeHintTimerId = -1;
+    int timeHintStep = 0;
+    // A tab change hid the time hint; tab 0 shows it again.
+    bool timeHintHiddenByTab = false;
+    bool loading = false;
+    bool auditioning = false;
     // Removed rows still offered for undo; follows the page's own undo signals.
-    bool pendingUndo_ = false;
+    bool pendingUndo = false;
 };

@@ -1,9 +1,11 @@
 #include "ConvertItem.h"
 
+#include "AmrEncoder.h"
 #include "FfmpegJob.h"
 #include "FormatSelectFrame.h"
 #include "OutputNames.h"
 #include "OutsideLinks.h"
+#include "Paths.h"
 #include "UserInfoManager.h"
 #include "ui_ConvertItem.h"
 
@@ -249,7 +251,14 @@ void ConvertItem::startJob()
             settings.outputPath = path;
             runOutput = path;
         }
-        const QStringList args = convert::buildArguments(profile.filePath, settings, path);
+        QStringList args = convert::buildArguments(profile.filePath, settings, path);
+        // Where ffmpeg has no AMR encoder it only decodes, into the work folder,
+        // and the row encodes the samples when that step has ended.
+        if (settings.oformat.toUpper() == QLatin1String("AMR") && !path.isEmpty() &&
+            !amr::ffmpegHasEncoder(gUserInfo->ffmpegPath)) {
+            workPcm = gUserInfo->workFolder + uniqueTimeName() + QStringLiteral(".pcm");
+            args = amr::decodeArguments(profile.filePath, workPcm);
+        }
         changedWhileRunning = false;
         job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
                                           profile.durationMs);
@@ -266,6 +275,11 @@ void ConvertItem::startJob()
 void ConvertItem::endRun(bool discardOutput)
 {
     job.reset();
+    encode.reset();
+    if (!workPcm.isEmpty()) {
+        QFile::remove(workPcm);
+        workPcm.clear();
+    }
     if (!runOutput.isEmpty()) {
         if (discardOutput)
             QFile::remove(runOutput);
@@ -326,7 +340,7 @@ void ConvertItem::poll()
         killTimer(pollTimer);
         pollTimer = 0;
     }
-    if (!job)
+    if (!job || encode)
         return;
     if (job->failed()) {
         finishRun(false);
@@ -335,12 +349,24 @@ void ConvertItem::poll()
     const float p = job->progress();
     // Early progress lines can carry a negative or unset time: keep the display.
     if (p >= 0.0f && p <= 1.0f) {
-        const int percent = int(100.0f * p);
+        // 100 only once the AMR samples are encoded too.
+        const int percent = std::min(int(100.0f * p), workPcm.isEmpty() ? 100 : 99);
         ui->progressBar->setValue(percent);
         ui->labelProgress->setText(QString::number(percent) + QLatin1Char('%'));
     }
     if (p == 1.0f) {
-        finishRun(true);
+        if (workPcm.isEmpty()) {
+            finishRun(true);
+            return;
+        }
+        encode = std::make_unique<amr::EncodeTask>(
+            workPcm, runOutput, amr::modeFor(settings.bitrate), this, [this](bool ok) {
+                if (ok) {
+                    ui->progressBar->setValue(100);
+                    ui->labelProgress->setText(QStringLiteral("100%"));
+                }
+                finishRun(ok);
+            });
         return;
     }
     pollTimer = startTimer(kPollMs, Qt::CoarseTimer);

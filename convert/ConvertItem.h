@@ -9,6 +9,9 @@
 #include <memory>
 
 class FfmpegJob;
+namespace amr {
+class EncodeTask;
+}
 
 namespace Ui {
 class ConvertItem;
@@ -105,6 +108,9 @@ private:
     MediaProfile profile;
     int state_ = 0;
     std::unique_ptr<FfmpegJob> job;
+    // The two-step AMR path: ffmpeg's raw samples, then their encoding.
+    QString workPcm;
+    std::unique_ptr<amr::EncodeTask> encode;
     int pollTimer = 0;
     bool selected = false;
     // The output file reserved and claimed for the running job.

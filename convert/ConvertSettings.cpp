@@ -30,9 +30,16 @@ QString extensionFor(const QString &format)
 QStringList buildArguments(const QString &inputPath, const ConvertSettings &s,
                            const QString &outputPath)
 {
-    QStringList args{QStringLiteral("-i"), QFileInfo(inputPath).absoluteFilePath()};
+    const QFileInfo input(inputPath);
+    QStringList args{QStringLiteral("-i"), input.absoluteFilePath()};
     const QString format = s.oformat.toUpper();
-    if (format == QLatin1String("WAV")) {
+    if (format == QLatin1String("MP3")) {
+        addOption(args, "-ab", s.bitrate);
+        // "vbr": a variable rate that averages the chosen one.
+        if (s.mp3Mode.compare(QLatin1String("vbr"), Qt::CaseInsensitive) == 0)
+            args << QStringLiteral("-abr") << QStringLiteral("1");
+        addOption(args, "-ac", s.channels);
+    } else if (format == QLatin1String("WAV")) {
         addOption(args, "-acodec", s.codec);
         addOption(args, "-ac", s.channels);
     } else if (format == QLatin1String("FLAC")) {
@@ -52,6 +59,11 @@ QStringList buildArguments(const QString &inputPath, const ConvertSettings &s,
         addOption(args, "-ab", s.bitrate);
         addOption(args, "-ac", s.channels);
     }
+    // Ogg keeps title, artist and the rest on the audio stream, and ffmpeg only
+    // carries a container's own tags over.
+    if (!extensionFor(format).isEmpty() &&
+        input.suffix().compare(QLatin1String("ogg"), Qt::CaseInsensitive) == 0)
+        args << QStringLiteral("-map_metadata") << QStringLiteral("0:s:a:0");
     if (!outputPath.isEmpty())
         args << outputPath;
     return args;

@@ -96,6 +96,8 @@ NewConvertWidget::NewConvertWidget(QWidget *parent)
         ui->formatSelect->addItem(QIcon(), QString::fromLatin1(format),
                                   QString::fromLatin1(format));
     ui->formatSelect->view()->window()->setWindowFlags(Qt::Popup);
+    // The form opens on the AMR page; show the one of the format the box shows.
+    ui->stackedWidget->setCurrentIndex(settingsPage(ui->formatSelect->currentText()));
 
     ui->progressSlider->setRange(0, 100);
     ui->progressSlider->setLowerValue(0);
@@ -178,11 +180,6 @@ void NewConvertWidget::setActive(bool on)
 bool NewConvertWidget::isWorking() const
 {
     return ui->footerstackedWidget->currentIndex() == 1;
-}
-
-void NewConvertWidget::setWorking(bool on)
-{
-    ui->footerstackedWidget->setCurrentIndex(on ? 1 : 0);
 }
 
 void NewConvertWidget::addDrap(QList<QUrl> &urls)
@@ -603,6 +600,9 @@ void NewConvertWidget::on_formatSelect_currentIndexChanged(int)
     for (int i = 0; i < count; ++i)
         if (ConvertItem *row = rowAt(i))
             row->SetOutputFormat(format);
+    // With no row to follow, the panel follows the box.
+    if (!currentRow() && settingsPage(format) >= 0)
+        ui->stackedWidget->setCurrentIndex(settingsPage(format));
 }
 
 void NewConvertWidget::update_oformat_impl()

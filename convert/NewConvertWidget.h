@@ -38,8 +38,6 @@ public:
     void setActive(bool active);
     // A batch runs (the footer shows the animated button).
     bool isWorking() const;
-    // Only for the main window's tests: shows or hides the busy footer.
-    void setWorking(bool on);
 
 public slots:
     void addDrap(QList<QUrl> &urls);

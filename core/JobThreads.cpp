@@ -20,7 +20,21 @@ struct Job
 
 std::mutex registryMutex;
 std::condition_variable jobEnded;
-std::list<std::shared_ptr<Job>> jobs;
+
+// A program that never called stopAll() (a test, an early exit) still ends its
+// threads before they are destroyed: a joinable std::thread would terminate it.
+struct Registry : std::list<std::shared_ptr<Job>>
+{
+    ~Registry()
+    {
+        for (const auto &job : *this)
+            job->stop = true;
+        for (const auto &job : *this)
+            if (job->thread.joinable())
+                job->thread.join();
+    }
+};
+Registry jobs;
 
 // Joins the threads whose work has returned; callers hold registryMutex.
 void joinEnded()

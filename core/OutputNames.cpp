@@ -29,11 +29,12 @@ bool taken(const QString &path)
     return info.exists() || info.isSymLink() || reservedPaths().contains(path);
 }
 
-QString firstFree(const QString &folder, const QString &name, const QString &extension)
+QString firstFree(const QString &folder, const QString &name, const QString &extension,
+                  bool bare = true)
 {
     const QDir dir(folder);
     const QString first = dir.absoluteFilePath(name + extension);
-    if (!taken(first))
+    if (bare && !taken(first))
         return first;
     for (int i = 1; i <= 999; ++i) {
         const QString candidate =
@@ -116,11 +117,19 @@ bool claimOutputFile(const QString &path)
     return !path.isEmpty() && createExclusive(path) == 0;
 }
 
-QString claimFreeOutputPath(const QString &folder, const QString &name, const QString &extension)
+namespace {
+
+QString claimFree(const QString &folder, const QString &name, const QString &extension, bool bare)
 {
     // Each lost race leaves one more taken name behind, so this ends.
     for (;;) {
-        const QString path = reserveFreeOutputPath(folder, name, extension);
+        QString path;
+        {
+            QMutexLocker lock(&reservedMutex);
+            path = firstFree(folder, name, extension, bare);
+            if (!path.isEmpty())
+                reservedPaths().insert(path);
+        }
         if (path.isEmpty())
             return path;
         const int error = createExclusive(path);
@@ -130,6 +139,18 @@ QString claimFreeOutputPath(const QString &folder, const QString &name, const QS
         if (error != EEXIST)
             return QString();
     }
+}
+
+} // namespace
+
+QString claimFreeOutputPath(const QString &folder, const QString &name, const QString &extension)
+{
+    return claimFree(folder, name, extension, true);
+}
+
+QString claimFreeNumberedPath(const QString &folder, const QString &name, const QString &extension)
+{
+    return claimFree(folder, name, extension, false);
 }
 
 } // namespace outputnames

@@ -36,4 +36,8 @@ bool claimOutputFile(const QString &path);
 // empty when no name is free or the folder takes no file.
 QString claimFreeOutputPath(const QString &folder, const QString &name, const QString &extension);
 
+// As claimFreeOutputPath, but the counter is always there: name_1.ext ..
+// name_999.ext (cut fragments count on from a name that may end in one).
+QString claimFreeNumberedPath(const QString &folder, const QString &name, const QString &extension);
+
 } // namespace outputnames

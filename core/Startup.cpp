@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,20 @@ void lockDownToolFolder(const QString &toolFolder)
         ::chmod(QFile::encodeName(toolFolder + QLatin1String(tool)).constData(), 0755);
 }
 
+// Makes `folder` (with its trailing "/") private and checks it afterwards, on the
+// path itself, instead of testing first and using later: an existing entry
+// counts only when it is a real folder of this user's own.
+bool claimPrivateFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder.chopped(1));
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
+}
+
 } // namespace
 
 QString prepareDataFolder()
@@ -75,7 +90,7 @@ bool toolsPresent(const QString &toolFolder)
     return true;
 }
 
-bool ensureTools(const QString &dataFolder)
+bool ensureTools(const QString &dataFolder, const QString &unzipProgram, int unzipWaitMs)
 {
     const QString toolFolder = dataFolder + QStringLiteral("/STD/");
     if (toolsPresent(toolFolder))
@@ -84,12 +99,43 @@ bool ensureTools(const QString &dataFolder)
     writeBundleCopy(copyPath);
     QFile::setPermissions(copyPath, QFile::ReadOwner | QFile::WriteOwner);
 
+    // Unpacked beside the tool folder and moved in only when complete, so that
+    // a failed or interrupted unpack never looks like a tool folder.
+    const QString staging = dataFolder + QStringLiteral("/STD.unpacking");
+    QDir(staging).removeRecursively();
     QProcess unzip;
-    unzip.start(QStringLiteral("/usr/bin/unzip"),
-                {QStringLiteral("-o"), copyPath, QStringLiteral("-d"), dataFolder});
-    unzip.waitForFinished(-1);
-    qDebug() << "unzip" << unzip.exitCode();
-    lockDownToolFolder(toolFolder);
+    unzip.start(unzipProgram, {QStringLiteral("-o"), copyPath, QStringLiteral("-d"), staging});
+    const bool started = unzip.waitForStarted(10000);
+    const bool finished = started && unzip.waitForFinished(unzipWaitMs);
+    if (!finished && started) {
+        unzip.kill();
+        unzip.waitForFinished(5000);
+    }
+    qDebug() << "unzip" << (finished ? unzip.exitCode() : -1);
+    QString failure;
+    if (!started)
+        failure = QStringLiteral("unzip did not start");
+    else if (!finished)
+        failure = QStringLiteral("unzip did not end");
+    else if (unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
+        failure = QStringLiteral("unzip exit code %1").arg(unzip.exitCode());
+    else if (!toolsPresent(staging + QStringLiteral("/STD/")))
+        failure = QStringLiteral("tools missing from the bundle");
+    const QString unpacked = staging + QStringLiteral("/STD/");
+    if (!failure.isEmpty()) {
+        qWarning().noquote() << "unpacking the tools failed:" << failure
+                             << "- trying again at the next start";
+        QDir(staging).removeRecursively();
+        return false;
+    }
+    lockDownToolFolder(unpacked);
+    QDir(toolFolder).removeRecursively();
+    const bool moved = QDir().rename(unpacked, toolFolder.chopped(1));
+    QDir(staging).removeRecursively();
+    if (!moved) {
+        qWarning() << "unpacking the tools failed: cannot move them to" << toolFolder;
+        return false;
+    }
     return true;
 }
 
@@ -97,16 +143,14 @@ QString prepareWorkFolder()
 {
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     // Per user, so that nobody else can place or read our intermediate files.
-    QString folder = temp + QStringLiteral("/Tonaria-%1/").arg(::getuid());
-    const QFileInfo existing(folder.chopped(1));
-    if ((existing.exists() || existing.isSymLink()) && !isOwnPrivateFolder(folder)) {
-        qWarning() << "refusing work folder" << folder;
-        folder = appDataFolder() + QStringLiteral("/work/");
-    }
-    if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    return folder;
+    const QString folder = temp + QStringLiteral("/Tonaria-%1/").arg(::getuid());
+    QDir().mkpath(temp);
+    if (claimPrivateFolder(folder))
+        return folder;
+    qWarning() << "refusing work folder" << folder;
+    const QString fallback = appDataFolder() + QStringLiteral("/work/");
+    claimPrivateFolder(fallback);
+    return fallback;
 }
 
 void run()

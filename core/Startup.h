@@ -11,11 +11,15 @@ QString prepareDataFolder();
 // True when the three tools are present in `toolFolder` (which ends in "/").
 bool toolsPresent(const QString &toolFolder);
 
-// Unpacks the bundle resource into `dataFolder` when a tool is missing; returns
-// whether it unpacked.
-bool ensureTools(const QString &dataFolder);
+// Unpacks the bundle resource into `dataFolder` when a tool is missing; true when
+// it unpacked all of them. A failed, partial or overlong unpack leaves nothing
+// behind and is logged; the next start tries again.
+bool ensureTools(const QString &dataFolder,
+                 const QString &unzipProgram = QStringLiteral("/usr/bin/unzip"),
+                 int unzipWaitMs = 120000);
 
-// The private work folder (with its trailing "/"); created when missing.
+// The private work folder (with its trailing "/"); created when missing, and
+// refused for another folder in the data folder when something else is there.
 QString prepareWorkFolder();
 
 // Everything above, then the tool paths, sound base and work folder of gUserInfo.

@@ -1,24 +1,80 @@
 #pragma once
 
+#include "MediaProfile.h"
+
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
-// The background-music page. It answers the main window's page calls; the list and
-// its batch come with the page's own work.
+class BGMItem;
+class FileAdder;
+class QListWidgetItem;
+
+namespace Ui {
+class AddBGMWidget;
+}
+
+// The background-music page: the list of files, each with the music picked for it,
+// and the batch that mixes the rows that have music one after another.
 class AddBGMWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit AddBGMWidget(QWidget *parent = nullptr);
+    ~AddBGMWidget() override;
 
 public slots:
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
 
 signals:
     void show_notexist(QString text);
     void show_shadow();
     void hide_shadow();
+
+    void asyn_add_start();
+    void asyn_add_item(MediaProfile media);
+    void asyn_add_finished(bool added);
+    // A picked music file for the row with that id.
+    void asyn_add_bgm(MediaProfile music, quint64 rowId);
+
+private slots:
+    void asyn_add_files(const QStringList &files);
+    void asyn_add_folders(const QStringList &folders);
+    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_bgm_file(const QString &path, quint64 rowId);
+    void asyn_add_start_impl();
+    void asyn_add_item_impl(MediaProfile media);
+    void asyn_add_finished_impl(bool added);
+    void asyn_add_bgm_impl(MediaProfile music, quint64 rowId);
+    void select_bgm_impl();
+
+    void on_addFileButton_clicked();
+    void on_addFolderButton_clicked();
+    void on_addButton_clicked();
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
+    void on_loopCheckBox_clicked(bool checked);
+    void on_startStaticButton_clicked();
+    void on_startGifButton_clicked();
+    void on_clearButton_clicked();
+    void on_atempoList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+
+    void item_succ();
+    void item_fail();
+    void item_remove();
+
+private:
+    BGMItem *rowAt(int index) const;
+    BGMItem *firstStartable() const;
+    void removeRow(BGMItem *row);
+    void continueBatch();
+
+    Ui::AddBGMWidget *ui;
+    FileAdder *adder;
+    FileAdder *musicAdder;
+    // The adder whose request the loading dialog waits for.
+    FileAdder *loadingAdder = nullptr;
+    // The row that asked for the music being probed.
+    quint64 pickRow = 0;
+    bool loading = false;
 };

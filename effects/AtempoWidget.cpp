@@ -1,30 +1,208 @@
 #include "AtempoWidget.h"
 
+#include "AtempoItem.h"
+#include "AtempoOptions.h"
+#include "ConfirmDialog.h"
+#include "FileAdder.h"
+#include "LoadingDialog.h"
 #include "OutputFolder.h"
+#include "ui_AtempoWidget.h"
 
 #include <QDebug>
-#include <QVBoxLayout>
+#include <QListView>
+#include <QPointer>
+#include <QScrollBar>
 
-AtempoWidget::AtempoWidget(QWidget *parent) : QWidget(parent)
+namespace {
+
+const int kRowHeight = 49;
+
+QString imageStyle(const QString &normal, const QString &hover, const QString &pressed,
+                   const QString &disabled)
 {
-    // The shared folder row; the page's own form comes with the page's work.
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
-    layout->addWidget(outputfolder::buildRow(this));
-    QMetaObject::connectSlotsByName(this);
+    return QStringLiteral("QPushButton { border: none; border-image: url(%1); }\n"
+                          "QPushButton:hover { border-image: url(%2); }\n"
+                          "QPushButton:pressed { border-image: url(%3); }\n"
+                          "QPushButton:disabled { border-image: url(%4); }")
+        .arg(normal, hover, pressed, disabled);
+}
+
+QString noticeNoneTicked()
+{
+    return QStringLiteral("请至少选择一个文件");
+}
+
+} // namespace
+
+AtempoWidget::AtempoWidget(QWidget *parent)
+    : QWidget(parent), ui(new Ui::AtempoWidget), adder(new FileAdder(AddRules::Batch, this))
+{
+    ui->setupUi(this);
+    outputfolder::bindLabel(ui->outputPathLabel);
+    ui->footerstackedWidget->setCurrentIndex(0);
+    ui->startGifButton->setGif(QStringLiteral(":/Atempo/Res/AtempoWidget/Atempoing.gif"));
+    ui->startGifButton->setAlwaysPlay(true);
+
+    registerMediaProfile();
+    // A skipped protected file counts as added here, so it brings no notice.
+    connect(adder, &FileAdder::asyn_add_start, this, &AtempoWidget::asyn_add_start);
+    connect(adder, &FileAdder::asyn_add_item, this, &AtempoWidget::asyn_add_item);
+    connect(adder, &FileAdder::asyn_add_finished, this, [this](bool added, bool protectedSeen) {
+        emit asyn_add_finished(added || protectedSeen);
+    });
+    connect(this, &AtempoWidget::asyn_add_start, this, &AtempoWidget::asyn_add_start_impl);
+    connect(this, &AtempoWidget::asyn_add_item, this, &AtempoWidget::asyn_add_item_impl);
+    connect(this, &AtempoWidget::asyn_add_finished, this, &AtempoWidget::asyn_add_finished_impl);
+
+    ui->startStaticButton->setEnabled(false);
+    ui->checkBox->setChecked(false);
+}
+
+AtempoWidget::~AtempoWidget()
+{
+    // The rows outlive the form object for a moment; nothing of theirs may reach
+    // the page any more.
+    disconnect(ui->atempoList, nullptr, this, nullptr);
+    for (int i = 0; i < ui->atempoList->count(); ++i)
+        if (AtempoItem *row = rowAt(i))
+            disconnect(row, nullptr, this, nullptr);
+    delete ui;
 }
 
 void AtempoWidget::setMode(int mode)
 {
-    mode_ = mode;
     qDebug().noquote() << objectName() << "setMode" << mode;
+    if (mode != 0) {
+        const QString open = QStringLiteral(":/open/Res/open/btn_volume_0%1.png");
+        ui->addButton->setStyleSheet(
+            imageStyle(open.arg(1), open.arg(2), open.arg(3), open.arg(1)));
+        ui->labelFileSpeed->setText(tr("音量调整"));
+        volumeMode = 1;
+        const QString start = QStringLiteral(":/Atempo/Res/AtempoWidget/volume/btn_qbqbtz_0%1.png");
+        ui->startStaticButton->setStyleSheet(
+            imageStyle(start.arg(2), start.arg(3), start.arg(4), start.arg(1)));
+        ui->startGifButton->setGif(QStringLiteral(":/Atempo/Res/AtempoWidget/volume/volume.gif"));
+        ui->startGifButton->setAlwaysPlay(true);
+    }
+    ui->cboxBulkDeal->clear();
+    addCBoxItem(atempo::bulkEntries(volumeMode != 0));
+    ui->cboxBulkDeal->setCurrentIndex(2);
 }
+
+void AtempoWidget::addCBoxItem(QMap<QString, float> items)
+{
+    ui->cboxBulkDeal->setView(new QListView(ui->cboxBulkDeal));
+    for (auto it = items.cbegin(); it != items.cend(); ++it) {
+        qDebug().noquote() << it.key();
+        qDebug() << it.value();
+        ui->cboxBulkDeal->addItem(it.key(), it.value());
+    }
+}
+
+// ---------------------------------------------------------------- adding
 
 void AtempoWidget::addDrap(QList<QUrl> &urls)
 {
     qDebug().noquote() << objectName() << "addDrap" << urls.size();
+    if (loading || urls.isEmpty())
+        return;
+    asyn_add_drop(urls);
 }
+
+// The flag is set before the worker exists, so a drop that comes before the
+// worker's start signal is refused too.
+void AtempoWidget::asyn_add_files(const QStringList &files)
+{
+    loading = true;
+    adder->addFiles(files);
+}
+
+void AtempoWidget::asyn_add_folders(const QStringList &folders)
+{
+    loading = true;
+    adder->addFolders(folders);
+}
+
+void AtempoWidget::asyn_add_drop(const QList<QUrl> &urls)
+{
+    loading = true;
+    adder->addDrop(urls);
+}
+
+void AtempoWidget::on_addFileButton_clicked()
+{
+    emit show_shadow();
+    const QStringList files = adding::chooseFiles(this, AddRules::Batch);
+    if (!files.isEmpty())
+        asyn_add_files(files);
+    emit hide_shadow();
+}
+
+void AtempoWidget::on_addButton_clicked()
+{
+    on_addFileButton_clicked();
+}
+
+void AtempoWidget::on_addFolderButton_clicked()
+{
+    emit show_shadow();
+    const QStringList folders = adding::chooseFolders(this);
+    if (!folders.isEmpty())
+        asyn_add_folders(folders);
+    emit hide_shadow();
+}
+
+void AtempoWidget::asyn_add_start_impl()
+{
+    loading = true;
+    adding::runLoadingDialog(
+        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
+}
+
+void AtempoWidget::asyn_add_item_impl(MediaProfile media)
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    if (ui->atempoList->count() == 0) {
+        // The list page was hidden until now: give it its size before the row takes it.
+        ui->stackedWidget->layout()->activate();
+        ui->page_2->layout()->activate();
+    }
+    auto *item = new QListWidgetItem;
+    // Narrower than the list by the scroll bar that the later rows bring.
+    const int width =
+        ui->atempoList->width() - ui->atempoList->verticalScrollBar()->sizeHint().width();
+    item->setSizeHint(QSize(width, kRowHeight));
+    auto *row = new AtempoItem(nullptr);
+    row->setFixedSize(item->sizeHint());
+    row->setMedia(media);
+    row->volumeMode = volumeMode != 0;
+    row->setTimeRange(0, media.durationMs);
+    connect(row, &AtempoItem::succ, this, &AtempoWidget::item_succ);
+    connect(row, &AtempoItem::fail, this, &AtempoWidget::item_fail);
+    connect(row, &AtempoItem::remove, this, &AtempoWidget::item_remove);
+    connect(row, &AtempoItem::itemStateChange, this, &AtempoWidget::itemStateChange_impl);
+    ui->atempoList->addItem(item);
+    ui->atempoList->setItemWidget(item, row);
+    ++tickedCount;
+    if (!ui->atempoList->currentItem())
+        ui->atempoList->setCurrentRow(0);
+    ui->startStaticButton->setEnabled(true);
+}
+
+void AtempoWidget::asyn_add_finished_impl(bool any)
+{
+    if (any) {
+        if (tickedCount >= ui->atempoList->count()) {
+            ui->checkBox->setChecked(true);
+            tickedCount = ui->atempoList->count();
+        }
+    } else {
+        emit show_notexist(QStringLiteral("当前格式不支持。 "));
+    }
+    loading = false;
+}
+
+// ---------------------------------------------------------------- folder
 
 void AtempoWidget::on_changeFolderButton_clicked()
 {
@@ -35,4 +213,159 @@ void AtempoWidget::on_changeFolderButton_clicked()
 void AtempoWidget::on_openFolderButton_clicked()
 {
     outputfolder::open(false);
+}
+
+// ---------------------------------------------------------------- list and batch
+
+AtempoItem *AtempoWidget::rowOf(QListWidgetItem *item) const
+{
+    return item ? qobject_cast<AtempoItem *>(ui->atempoList->itemWidget(item)) : nullptr;
+}
+
+AtempoItem *AtempoWidget::rowAt(int index) const
+{
+    return rowOf(ui->atempoList->item(index));
+}
+
+bool AtempoWidget::startNextRow()
+{
+    for (int i = 0; i < ui->atempoList->count(); ++i) {
+        AtempoItem *row = rowAt(i);
+        if (row && row->canStart() && row->isChecked()) {
+            row->startJob();
+            return true;
+        }
+    }
+    return false;
+}
+
+void AtempoWidget::on_startStaticButton_clicked()
+{
+    if (ui->footerstackedWidget->currentIndex() == 1)
+        return;
+    if (tickedCount < 1) {
+        emit show_addfile(noticeNoneTicked());
+        return;
+    }
+    if (ui->atempoList->count() == 0)
+        return;
+    if (startNextRow())
+        ui->footerstackedWidget->setCurrentIndex(1);
+}
+
+void AtempoWidget::item_succ()
+{
+    if (!startNextRow())
+        ui->footerstackedWidget->setCurrentIndex(0);
+}
+
+void AtempoWidget::item_fail()
+{
+    if (!startNextRow())
+        ui->footerstackedWidget->setCurrentIndex(0);
+}
+
+void AtempoWidget::on_cboxBulkDeal_activated(int index)
+{
+    if (tickedCount <= 0) {
+        emit show_addfile(noticeNoneTicked());
+        ui->cboxBulkDeal->setCurrentIndex(lastBulkIndex);
+        return;
+    }
+    const float value = ui->cboxBulkDeal->itemData(index).toFloat();
+    for (int i = ui->atempoList->count() - 1; i >= 0; --i) {
+        AtempoItem *row = rowAt(i);
+        if (row && row->state() != 1 && row->isChecked())
+            row->batchDeal(value);
+    }
+    lastBulkIndex = index;
+}
+
+void AtempoWidget::itemStateChange_impl(bool ticked)
+{
+    const int rows = ui->atempoList->count();
+    if (ticked) {
+        ++tickedCount;
+        if (tickedCount >= rows) {
+            ui->checkBox->setChecked(true);
+            tickedCount = rows;
+        } else {
+            ui->checkBox->setChecked(false);
+        }
+    } else {
+        --tickedCount;
+        ui->checkBox->setChecked(false);
+    }
+}
+
+void AtempoWidget::on_checkBox_clicked()
+{
+    const bool on = ui->checkBox->isChecked();
+    tickedCount = on ? ui->atempoList->count() : 0;
+    for (int i = ui->atempoList->count() - 1; i >= 0; --i)
+        if (AtempoItem *row = rowAt(i))
+            row->setChecked(on);
+}
+
+void AtempoWidget::item_remove()
+{
+    auto *row = qobject_cast<AtempoItem *>(sender());
+    if (!row)
+        return;
+    for (int i = 0; i < ui->atempoList->count(); ++i) {
+        QListWidgetItem *item = ui->atempoList->item(i);
+        if (ui->atempoList->itemWidget(item) != row)
+            continue;
+        disconnect(row, nullptr, this, nullptr);
+        if (row->isChecked())
+            --tickedCount;
+        delete ui->atempoList->takeItem(i);
+        // The row is still inside its own signal.
+        row->deleteLater();
+        break;
+    }
+    if (tickedCount >= ui->atempoList->count())
+        ui->checkBox->setChecked(true);
+    if (ui->atempoList->count() == 0) {
+        ui->stackedWidget->setCurrentIndex(0);
+        ui->startStaticButton->setEnabled(false);
+    }
+}
+
+void AtempoWidget::on_clearButton_clicked()
+{
+    if (ui->atempoList->count() == 0)
+        return;
+    emit show_shadow();
+    QPointer<AtempoWidget> self(this);
+    auto *dialog = new ConfirmDialog(this);
+    const int answer = dialog->exec();
+    if (!self)
+        return;
+    if (answer == QDialog::Accepted) {
+        // The rows go now, with the jobs they still run, before the list forgets them.
+        for (int i = ui->atempoList->count() - 1; i >= 0; --i)
+            if (AtempoItem *row = rowAt(i)) {
+                disconnect(row, nullptr, this, nullptr);
+                delete row;
+            }
+        ui->atempoList->clear();
+        tickedCount = 0;
+        ui->stackedWidget->setCurrentIndex(0);
+        ui->checkBox->setChecked(false);
+        ui->cboxBulkDeal->setCurrentIndex(2);
+        ui->footerstackedWidget->setCurrentIndex(0);
+        ui->startStaticButton->setEnabled(true);
+    }
+    delete dialog;
+    emit hide_shadow();
+}
+
+void AtempoWidget::on_atempoList_currentItemChanged(QListWidgetItem *current,
+                                                    QListWidgetItem *previous)
+{
+    if (AtempoItem *row = rowOf(previous))
+        row->setSelected(false);
+    if (AtempoItem *row = rowOf(current))
+        row->setSelected(true);
 }

@@ -1,32 +1,82 @@
 #pragma once
 
+#include "MediaProfile.h"
+
 #include <QList>
+#include <QMap>
 #include <QUrl>
 #include <QWidget>
 
-// The speed page and the volume page: one class, set up by setMode. It answers
-// the main window's page calls; the list and its batch come with the page's work.
+class AtempoItem;
+class FileAdder;
+class QListWidgetItem;
+
+namespace Ui {
+class AtempoWidget;
+}
+
+// The speed page and the volume page: one class, set up by setMode. Ticked rows
+// run one after another; each end looks at the list afresh for the next one.
 class AtempoWidget : public QWidget
 {
     Q_OBJECT
+    friend class TestAtempoPage;
+
 public:
     explicit AtempoWidget(QWidget *parent = nullptr);
+    ~AtempoWidget() override;
 
     // 0: speed change, 1: volume change.
     void setMode(int mode);
 
 public slots:
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
+    void addCBoxItem(QMap<QString, float> items);
 
 signals:
     void show_addfile(QString text);
-    void merge_guide_show();
     void show_notexist(QString text);
     void show_shadow();
     void hide_shadow();
 
+    void asyn_add_start();
+    void asyn_add_item(MediaProfile profile);
+    void asyn_add_finished(bool any);
+
+private slots:
+    void asyn_add_files(const QStringList &files);
+    void asyn_add_folders(const QStringList &folders);
+    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_start_impl();
+    void asyn_add_item_impl(MediaProfile media);
+    void asyn_add_finished_impl(bool any);
+
+    void on_addFileButton_clicked();
+    void on_addButton_clicked();
+    void on_addFolderButton_clicked();
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
+    void on_startStaticButton_clicked();
+    void on_checkBox_clicked();
+    void on_cboxBulkDeal_activated(int index);
+    void on_clearButton_clicked();
+    void on_atempoList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+
+    void item_succ();
+    void item_fail();
+    void item_remove();
+    void itemStateChange_impl(bool ticked);
+
 private:
-    int mode_ = 0;
+    AtempoItem *rowAt(int index) const;
+    AtempoItem *rowOf(QListWidgetItem *item) const;
+    // Starts the first ticked idle row; false when there is none.
+    bool startNextRow();
+
+    bool loading = false;
+    int volumeMode = 0;
+    int tickedCount = 0;
+    int lastBulkIndex = 2;
+    Ui::AtempoWidget *ui;
+    FileAdder *adder;
 };

@@ -1,24 +1,69 @@
 #pragma once
 
+#include "MediaProfile.h"
+
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
-// The noise-suppression page. It answers the main window's page calls; the list and
-// its batch come with the page's own work.
+class FileAdder;
+class NSItem;
+class QListWidgetItem;
+
+namespace Ui {
+class NoiseSuppression;
+}
+
+// The noise-suppression page: the list of files, each cleaned at its own level,
+// and the batch that runs them one after another.
 class NoiseSuppression : public QWidget
 {
     Q_OBJECT
 public:
     explicit NoiseSuppression(QWidget *parent = nullptr);
+    ~NoiseSuppression() override;
 
 public slots:
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
 
 signals:
     void show_notexist(QString text);
     void show_shadow();
     void hide_shadow();
+
+    void asyn_add_start();
+    void asyn_add_item(MediaProfile media);
+    void asyn_add_finished(bool added);
+
+private slots:
+    void asyn_add_files(const QStringList &files);
+    void asyn_add_folders(const QStringList &folders);
+    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_start_impl();
+    void asyn_add_item_impl(MediaProfile media);
+    void asyn_add_finished_impl(bool added);
+
+    void on_addFileButton_clicked();
+    void on_addFolderButton_clicked();
+    void on_addButton_clicked();
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
+    void on_startStaticButton_clicked();
+    void on_startGifButton_clicked();
+    void on_clearButton_clicked();
+    void on_atempoList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+
+    void item_succ();
+    void item_fail();
+    void item_remove();
+
+private:
+    NSItem *rowAt(int index) const;
+    NSItem *firstStartable() const;
+    void removeRow(NSItem *row);
+    void continueBatch();
+
+    Ui::NoiseSuppression *ui;
+    FileAdder *adder;
+    bool loading = false;
 };

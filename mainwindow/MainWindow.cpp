@@ -16,13 +16,13 @@
 #include "MergeGuideFrame.h"
 #include "NotExistFrame.h"
 #include "RingDialog.h"
+#include "RoundAvatar.h"
 #include "ShadowFrame.h"
 #include "UndoFrame.h"
 #include "UserInfoManager.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -30,7 +30,6 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -356,17 +355,7 @@ void MainWindow::onUpdateUserInfo()
 
 void MainWindow::updateHeadimgImpl(QPixmap picture)
 {
-    QBitmap mask(100, 100);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.fillRect(0, 0, 100, 100, Qt::white);
-        painter.setBrush(Qt::black);
-        painter.drawRoundedRect(0, 0, 100, 100, 99, 99, Qt::AbsoluteSize);
-    }
-    QPixmap round = picture.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    round.setMask(mask);
+    const QPixmap round = roundAvatar(picture);
     ui->headLabel->setScaledContents(true);
     ui->headLabel->setPixmap(round);
     ui->headLabel->show();

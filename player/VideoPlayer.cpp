@@ -1,5 +1,6 @@
 #include "VideoPlayer.h"
 
+#include "ChildProcess.h"
 #include "UserInfoManager.h"
 
 #include <QAtomicInt>
@@ -8,9 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QPointer>
-#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
@@ -19,9 +20,14 @@
 
 namespace {
 
-// mpv binds its socket well within a second; past this the preview is given up.
-constexpr int kConnectAttempts = 25;
-constexpr int kConnectIntervalMs = 200;
+// mpv binds its socket well within a second; a slow one gets this long before
+// the preview is given up. Attempts are cheap: a refused connect returns at once.
+constexpr int kConnectPatienceMs = 15000;
+constexpr int kConnectRetryMs = 50;
+// How long an mpv asked to quit gets before it is terminated (and then killed).
+constexpr int kQuitGraceMs = 300;
+// Commands kept for an mpv that has not connected yet.
+constexpr int kMaxQueuedCommands = 64;
 
 // A folder of this user's own that nobody else can enter (not a link).
 bool isPrivateFolder(const QString &path)
@@ -74,6 +80,8 @@ QString volumeCommand(int mpvVolume)
     return QStringLiteral("{\"command\":[\"set_property\",\"volume\",%1]}").arg(mpvVolume);
 }
 
+const QString kQuitCommand = QStringLiteral("{\"command\":[\"quit\"]}");
+
 } // namespace
 
 VideoPlayer::VideoPlayer(WId windowId_, QObject *parent)
@@ -81,6 +89,9 @@ VideoPlayer::VideoPlayer(WId windowId_, QObject *parent)
 {
     tickTimer.setInterval(99);
     connect(&tickTimer, &QTimer::timeout, this, &VideoPlayer::timeout, Qt::QueuedConnection);
+    connectTimer.setSingleShot(true);
+    connectTimer.setInterval(kConnectRetryMs);
+    connect(&connectTimer, &QTimer::timeout, this, &VideoPlayer::tryConnect);
 }
 
 VideoPlayer::~VideoPlayer()
@@ -122,6 +133,11 @@ QStringList VideoPlayer::arguments(WId windowId, int volume, const QString &sock
             file};
 }
 
+bool VideoPlayer::isConnected() const
+{
+    return socket && socket->state() == QLocalSocket::ConnectedState;
+}
+
 void VideoPlayer::play(const QString &path, const QTime &end)
 {
     endTime = end;
@@ -144,6 +160,8 @@ void VideoPlayer::play(const QString &path)
     const QFileInfo info(path);
     if (!info.isFile())
         return;
+    // A fresh address per run: an mpv still leaving may remove its own.
+    socketPath_ = newSocketPath();
     if (socketPath_.isEmpty())
         return;
 
@@ -151,50 +169,64 @@ void VideoPlayer::play(const QString &path)
     const QStringList args = arguments(windowId, volume_, socketPath_, info.absoluteFilePath());
 
     QMutexLocker locker(&lock);
-    QFile::remove(socketPath_); // a stale socket of a dead mpv
-    process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    // Handled from the event loop: the waits below may notice the end of mpv
-    // while the lock is held.
-    QPointer<QProcess> guard(process);
-    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this, guard] {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, guard] {
-                        if (guard && guard == process)
-                            on_finished();
-                    },
-                    Qt::QueuedConnection);
-            });
-    connectOutput();
+    QFile::remove(socketPath_);
+    process = new ChildProcess(this);
+    const quint64 thisRun = ++run;
+    // Queued: the end may be noticed inside a call that holds the lock.
+    connect(
+        process, &ChildProcess::ended, this, [this, thisRun](bool ok) { onEnded(thisRun, ok); },
+        Qt::QueuedConnection);
     process->start(program, args, QIODevice::ReadWrite);
+    if (process->process())
+        connectOutput();
     qDebug() << "exe:" << program;
     qDebug() << "args:" << args;
+    startVolume = volume_;
+    playing = true;
     tickTimer.start();
 
-    bool connected = false;
-    if (process->waitForStarted(5000)) {
-        socket = new QLocalSocket(this);
-        connect(socket, &QLocalSocket::readyRead, this, &VideoPlayer::drainSocket);
-        for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-            QThread::msleep(kConnectIntervalMs);
-            socket->connectToServer(socketPath_);
-            if (socket->waitForConnected(kConnectIntervalMs)) {
-                connected = true;
-                break;
-            }
-            socket->abort();
-            if (process->waitForFinished(0))
-                break; // mpv has ended: no socket will come
-        }
-    }
-    if (connected) {
-        playing = true;
+    socket = new QLocalSocket(this);
+    connect(socket, &QLocalSocket::connected, this, &VideoPlayer::onConnected);
+    connect(socket, &QLocalSocket::readyRead, this, &VideoPlayer::drainSocket);
+    connect(socket, &QLocalSocket::errorOccurred, this, [this] {
+        // Not bound yet: try again shortly, in the event loop.
+        if (socket && socket->state() != QLocalSocket::ConnectedState && !connectTimer.isActive())
+            connectTimer.start();
+    });
+    connecting.start();
+    connectTimer.start();
+}
+
+void VideoPlayer::tryConnect()
+{
+    if (!socket || !process || isConnected())
+        return;
+    if (process->hasEnded() || connecting.elapsed() > kConnectPatienceMs) {
+        giveUpConnecting();
         return;
     }
+    socket->abort();
+    socket->connectToServer(socketPath_);
+}
+
+void VideoPlayer::onConnected()
+{
+    QMutexLocker locker(&lock);
+    connectTimer.stop();
+    const QList<QString> waiting = queuedCommands;
+    queuedCommands.clear();
+    // A volume set while connecting: mpv still has the one it started with.
+    if (playing && volume_ != startVolume)
+        execCommand(volumeCommand(2 * volume_));
+    for (const QString &cmd : waiting)
+        execCommand(cmd);
+}
+
+void VideoPlayer::giveUpConnecting()
+{
     // An mpv we cannot reach must not go on playing out of control.
     qWarning() << "mpv: no control connection on" << socketPath_ << "- preview not started";
+    QMutexLocker locker(&lock);
     closeSocket();
     endProcess();
     tickTimer.stop();
@@ -301,9 +333,22 @@ bool VideoPlayer::execCommand(const QString &cmd, const QByteArray &)
 {
     qDebug().noquote() << "cmd:" << cmd;
     qint64 written = -1;
-    if (socket && socket->state() == QLocalSocket::ConnectedState) {
+    if (isConnected()) {
         written = socket->write(cmd.toLocal8Bit() + '\n');
         socket->flush();
+    } else if (socket && process && !process->hasEnded()) {
+        // Still connecting: sent once connected, in order. A volume waiting
+        // here replaces an older one.
+        if (cmd.contains(QLatin1String("\"volume\"")))
+            queuedCommands.erase(std::remove_if(queuedCommands.begin(), queuedCommands.end(),
+                                                [](const QString &c) {
+                                                    return c.contains(QLatin1String("\"volume\""));
+                                                }),
+                                 queuedCommands.end());
+        if (queuedCommands.size() < kMaxQueuedCommands)
+            queuedCommands << cmd;
+        qDebug() << "cmd queued";
+        return false;
     }
     qDebug() << "cmd len:" << written;
     return written > 0;
@@ -323,9 +368,11 @@ void VideoPlayer::timeout()
 void VideoPlayer::dataRecieve()
 {
     QMutexLocker locker(&lock);
-    if (!process)
+    if (!process || !process->process())
         return;
-    pendingOutput += process->readAllStandardOutput();
+    QProcess *p = process->process();
+    pendingOutput += p->readAllStandardOutput();
+    pendingOutput += p->readAllStandardError();
     // mpv ends its status lines with a carriage return alone.
     int start = 0;
     for (int i = 0; i < pendingOutput.size(); ++i) {
@@ -343,57 +390,99 @@ void VideoPlayer::dataRecieve()
 
 void VideoPlayer::on_finished()
 {
-    if (!process)
+    if (!process || !process->hasEnded())
         return;
-    if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) {
+    if (process->succeeded()) {
         play(filePath);
         return;
     }
     QMutexLocker locker(&lock);
+    connectTimer.stop();
     closeSocket();
 }
 
-// Called with the lock held (or from the destructor).
+void VideoPlayer::onEnded(quint64 endedRun, bool)
+{
+    if (endedRun == run)
+        on_finished();
+}
+
+// Called with the lock held (or from the destructor). Returns at once: the old
+// mpv is asked to quit, and terminated (then killed) when it has not gone
+// after a short grace.
 void VideoPlayer::endProcess()
 {
+    connectTimer.stop();
     if (!process)
         return;
+    ++run;
     tickTimer.stop();
-    process->disconnect(this);
-    if (process->state() == QProcess::Running)
-        process->write("quit\n");
-    process->kill();
-    process->waitForFinished(3000);
-    delete process;
+    ChildProcess *old = process;
     process = nullptr;
+    old->disconnect(this);
+    if (QProcess *p = old->process()) {
+        p->disconnect(this);
+        if (p->state() == QProcess::Running && p->bytesToWrite() < 4096)
+            p->write("quit\n");
+    }
+    if (isConnected()) {
+        socket->write(kQuitCommand.toLatin1() + '\n');
+        socket->flush();
+    }
+    // An mpv still starting may bind its address after this: remove it with the
+    // process.
+    const QString address = socketPath_;
+    connect(old, &QObject::destroyed, [address] {
+        if (!address.isEmpty())
+            QFile::remove(address);
+    });
+    if (old->hasEnded() || !old->process()) {
+        delete old;
+    } else {
+        // Gone by itself, or stopped when the grace is over (or with this
+        // controller, whichever comes first).
+        connect(old, &ChildProcess::ended, old, &QObject::deleteLater);
+        QTimer::singleShot(kQuitGraceMs, old, &QObject::deleteLater);
+    }
     playing = false;
     pendingOutput.clear();
+    queuedCommands.clear();
 }
 
 void VideoPlayer::closeSocket()
 {
+    connectTimer.stop();
     if (socket) {
         socket->disconnect(this);
         socket->abort();
-        delete socket;
+        socket->deleteLater();
         socket = nullptr;
     }
     pendingReplies.clear();
+    queuedCommands.clear();
     if (!socketPath_.isEmpty())
         QFile::remove(socketPath_);
 }
 
 void VideoPlayer::connectOutput()
 {
-    if (process)
-        connect(process, &QProcess::readyReadStandardOutput, this, &VideoPlayer::dataRecieve,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    if (!process || !process->process())
+        return;
+    const auto flags = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
+    connect(process->process(), &QProcess::readyReadStandardOutput, this, &VideoPlayer::dataRecieve,
+            flags);
+    connect(process->process(), &QProcess::readyReadStandardError, this, &VideoPlayer::dataRecieve,
+            flags);
 }
 
 void VideoPlayer::disconnectOutput()
 {
-    if (process)
-        disconnect(process, &QProcess::readyReadStandardOutput, this, &VideoPlayer::dataRecieve);
+    if (!process || !process->process())
+        return;
+    disconnect(process->process(), &QProcess::readyReadStandardOutput, this,
+               &VideoPlayer::dataRecieve);
+    disconnect(process->process(), &QProcess::readyReadStandardError, this,
+               &VideoPlayer::dataRecieve);
 }
 
 // mpv answers every command and sends events to each client; read them all so
@@ -419,6 +508,7 @@ void VideoPlayer::drainSocket()
 void VideoPlayer::writeStdin(const QByteArray &line)
 {
     // mpv does not read its standard input; keep what piles up there small.
-    if (process && process->state() == QProcess::Running && process->bytesToWrite() < 4096)
-        process->write(line);
+    QProcess *p = process ? process->process() : nullptr;
+    if (p && p->state() == QProcess::Running && p->bytesToWrite() < 4096)
+        p->write(line);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QProcess>
@@ -10,11 +12,15 @@
 #include <QTimer>
 #include <qwindowdefs.h>
 
+class ChildProcess;
 class QLocalSocket;
 
 // Audio preview of one file through an external mpv process. Commands go to
-// mpv's JSON IPC socket, a private one per controller. The position the pages
-// show is counted here in 99 ms ticks, and the file restarts at the end time.
+// mpv's JSON IPC socket, a private one per run. The position the pages show is
+// counted here in 99 ms ticks, and the file restarts at the end time. Nothing
+// here waits on the calling thread: the socket connects in the background and
+// commands wait in a queue until it has; an ended mpv is quit, then terminated,
+// then killed by the child-process reaper.
 class VideoPlayer : public QObject
 {
     Q_OBJECT
@@ -25,8 +31,11 @@ public:
     // The volume 0..100 the player last accepted (mpv gets twice this value).
     int volume() const { return volume_; }
 
-    // The IPC address handed to mpv; empty when no private folder is usable.
+    // The IPC address handed to the current mpv (each run has its own); empty
+    // when no private folder is usable.
     QString socketPath() const { return socketPath_; }
+    // True once the current mpv has accepted the control connection.
+    bool isConnected() const;
 
     // mpv's command line for one preview.
     static QStringList arguments(WId windowId, int volume, const QString &socketPath,
@@ -65,11 +74,15 @@ private:
     void disconnectOutput();
     void drainSocket();
     void writeStdin(const QByteArray &line);
+    void tryConnect();
+    void onConnected();
+    void giveUpConnecting();
+    void onEnded(quint64 run, bool ok);
 
     QMutex lock;
     WId windowId;
     QString filePath;
-    QProcess *process = nullptr;
+    ChildProcess *process = nullptr;
     bool playing = false;
     int volume_ = 50;
     QLocalSocket *socket = nullptr;
@@ -79,4 +92,12 @@ private:
     QString socketPath_;
     QByteArray pendingOutput;
     QByteArray pendingReplies;
+    // Commands given before the socket connected, sent once it has.
+    QList<QString> queuedCommands;
+    // The volume mpv was started with.
+    int startVolume = 50;
+    QTimer connectTimer;
+    QElapsedTimer connecting;
+    // Counts runs, so that the end notice of a replaced mpv is recognised.
+    quint64 run = 0;
 };

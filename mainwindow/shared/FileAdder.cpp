@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMetaObject>
 
 #include <atomic>
@@ -85,6 +86,9 @@ QStringList folderNameFilters(AddRules rules)
         return patterns(audioExtensions() + protectedExtensions());
     case AddRules::Extract:
         return videoPatterns();
+    case AddRules::Ring:
+        // Protected files are listed so that they can be passed over.
+        return patterns(audioExtensions() + protectedExtensions());
     default:
         return patterns(audioExtensions());
     }
@@ -102,13 +106,30 @@ QStringList listFolder(const QString &folder, AddRules rules)
     return out;
 }
 
-QStringList chooseFiles(QWidget *page, AddRules rules)
+QStringList chooseFiles(QWidget *page, AddRules rules, bool single)
 {
     const QString title = rules == AddRules::Extract
                               ? QCoreApplication::translate("adding", "请选择视频文件")
                               : QCoreApplication::translate("adding", "请选择音频文件");
-    QFileDialog dialog(page, title, QStringLiteral("."), dialogFilter(rules));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QFileDialog dialog(page, title, QStringLiteral("."));
+    // The filter text ends each pattern with ";", which the dialogs (Qt's and the
+    // desktop's alike) take as part of the pattern, so nothing would be listed. Ours
+    // keeps the text on show and lists by the patterns themselves.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(dialogFilter(rules));
+    dialog.setFileMode(single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+    // Qt's default size cuts the sizes, dates and places short.
+    dialog.resize(760, 480);
+    if (auto *model = dialog.findChild<QFileSystemModel *>()) {
+        // Matched in any case; the ringtone's folders list protected files only to
+        // pass over them, its dialog shows the audio formats alone.
+        const QStringList patterns =
+            folderNameFilters(rules == AddRules::Ring ? AddRules::Batch : rules);
+        model->setNameFilters(patterns);
+        // Choosing the filter again in the combo would bring the broken patterns back.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, model,
+                         [model, patterns] { model->setNameFilters(patterns); });
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -193,6 +214,20 @@ public:
 
     void folder(const QString &path)
     {
+        if (rules == AddRules::Ring) {
+            // At most one song a folder: the first entry that probes.
+            for (const QString &entry : adding::listFolder(path, rules)) {
+                if (stopped)
+                    return;
+                if (adding::protectedExtensions().contains(lowerSuffix(entry)))
+                    continue;
+                if (probe(entry)) {
+                    result.added = true;
+                    return;
+                }
+            }
+            return;
+        }
         for (const QString &entry : adding::listFolder(path, rules)) {
             if (stopped)
                 return;
@@ -208,8 +243,14 @@ public:
         }
         const QStringList &table =
             rules == AddRules::Extract ? adding::videoExtensions() : adding::audioExtensions();
-        if (table.contains(lowerSuffix(path)) && probe(path))
+        if (rules == AddRules::Ring && !QFileInfo(path).isFile())
+            return;
+        if (table.contains(lowerSuffix(path)) && probe(path)) {
             result.added = true;
+            // One song: the dropped files after it are not looked at.
+            if (rules == AddRules::Ring)
+                stopped = true;
+        }
     }
 
 private:

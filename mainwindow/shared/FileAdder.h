@@ -19,6 +19,7 @@ enum class AddRules
     Cut,     // audio; dialog files probed whatever their suffix
     Extract, // video extensions and the video probe
     Batch,   // merge, speed/volume, noise suppression, background music
+    Ring,    // one song: a folder gives its first entry that probes, a drop its first file
 };
 
 namespace adding {
@@ -29,13 +30,14 @@ const QStringList &videoExtensions();
 
 // The add-file dialog's name filter of a page.
 QString dialogFilter(AddRules rules);
-// "*.ext" patterns for listing a folder.
+// "*.ext" patterns for listing a folder; the add-file dialog lists by them too.
 QStringList folderNameFilters(AddRules rules);
 // Entries of `folder` matching the page's patterns, by descending name, not recursive.
 QStringList listFolder(const QString &folder, AddRules rules);
 
 // The page's add-file dialog, run modally; the chosen files, empty when cancelled.
-QStringList chooseFiles(QWidget *page, AddRules rules);
+// `single` lets the user choose one file only.
+QStringList chooseFiles(QWidget *page, AddRules rules, bool single = false);
 // The add-folder dialog, run modally; the chosen folders, empty when cancelled.
 QStringList chooseFolders(QWidget *page);
 

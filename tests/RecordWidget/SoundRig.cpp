@@ -52,16 +52,42 @@ Tone::~Tone()
     process_.waitForFinished(3000);
 }
 
-double bandLevel(const QString &file, int frequency, double skipSeconds)
+ShortLatency::ShortLatency()
+{
+    const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    const char *const monitors[] = {"test_sink.monitor", "test_mic.monitor"};
+    for (int i = 0; i < 2; ++i) {
+        processes_[i].setStandardOutputFile(QProcess::nullDevice());
+        processes_[i].start(parec, {QStringLiteral("--latency-msec=10"), QStringLiteral("-d"),
+                                    QLatin1String(monitors[i])});
+        processes_[i].waitForStarted(5000);
+    }
+    // The sinks take the short latency at the end of their current block.
+    QThread::msleep(2500);
+}
+
+ShortLatency::~ShortLatency()
+{
+    for (QProcess &p : processes_) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+}
+
+double bandLevel(const QString &file, int frequency, double skipSeconds, double seconds)
 {
     // Three band-pass stages: a tone an octave or more away falls by > 50 dB.
     const QString band = QStringLiteral("bandpass=f=%1:width_type=q:w=4").arg(frequency);
     QProcess p;
+    QStringList window{QStringLiteral("-ss"), QString::number(skipSeconds)};
+    if (seconds > 0)
+        window << QStringLiteral("-t") << QString::number(seconds);
     p.start(QStringLiteral("/usr/bin/ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-ss"),
-             QString::number(skipSeconds), QStringLiteral("-i"), file, QStringLiteral("-af"),
-             QStringList{band, band, band, QStringLiteral("volumedetect")}.join(QLatin1Char(',')),
-             QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+            QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin")} + window +
+                QStringList{QStringLiteral("-i"), file, QStringLiteral("-af"),
+                            QStringList{band, band, band, QStringLiteral("volumedetect")}.join(
+                                QLatin1Char(',')),
+                            QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return -200;
     const QString err = QString::fromUtf8(p.readAllStandardError());

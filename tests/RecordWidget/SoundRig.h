@@ -35,8 +35,21 @@ private:
     QProcess process_;
 };
 
+// Keeps the rig's sinks at a short latency while it lives. An idle null sink
+// runs in blocks of 2 s, so a capture started on it hears nothing for up to
+// that long; a sound card runs in milliseconds.
+class ShortLatency
+{
+public:
+    ShortLatency();
+    ~ShortLatency();
+
+private:
+    QProcess processes_[2];
+};
+
 // Mean level in dB of `file` in a narrow band around `frequency`, after
-// `skipSeconds`; -200 when the file cannot be read.
-double bandLevel(const QString &file, int frequency, double skipSeconds = 0.5);
+// `skipSeconds` (for `seconds` when positive); -200 when the file cannot be read.
+double bandLevel(const QString &file, int frequency, double skipSeconds = 0.5, double seconds = -1);
 
 } // namespace soundrig

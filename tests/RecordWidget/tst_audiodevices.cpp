@@ -166,6 +166,11 @@ void TestAudioDevices::objectNames_data()
     QTest::newRow("argument") << "x sink_name=y" << false;
     QTest::newRow("special name") << "@DEFAULT_MONITOR@" << false;
     QTest::newRow("line feed") << "a\nb" << false;
+    // pactl would take these for its own options.
+    QTest::newRow("leading dash") << "-h" << false;
+    QTest::newRow("long option") << "--server=x" << false;
+    QTest::newRow("inner dash") << "a-" << true;
+    QTest::newRow("trailing line feed") << "abc\n" << false;
     QTest::newRow("127") << QString(127, 'a') << true;
     QTest::newRow("128") << QString(128, 'a') << false;
 }

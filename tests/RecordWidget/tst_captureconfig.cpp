@@ -281,15 +281,33 @@ void TestCaptureConfig::recordArguments()
 void TestCaptureConfig::segmentFolderIsPrivate()
 {
     CaptureConfig config;
-    prepareSegmentFolder(config);
-    QCOMPARE(config.m_segmentDir, appDataFolder() + "/tmp");
+    config.m_segments = QStringList{"Rec0001.mp3"};
+    config.m_listFile = "old";
+    QVERIFY(prepareSegmentFolder(config));
+    const QString tmp = appDataFolder() + "/tmp";
+    QCOMPARE(segmentParentFolder(), tmp);
+    QCOMPARE(QFileInfo(config.m_segmentDir).absolutePath(), tmp);
     QVERIFY(QFileInfo(config.m_segmentDir).isDir());
     QCOMPARE(modeOf(config.m_segmentDir), 0700);
+    QCOMPARE(modeOf(tmp), 0700);
     QCOMPARE(modeOf(appDataFolder()), 0700);
-    // Run before every segment: an existing folder and its segments stay.
-    touch(config.m_segmentDir + "/Rec0001.mp3");
-    prepareSegmentFolder(config);
-    QVERIFY(QFileInfo::exists(config.m_segmentDir + "/Rec0001.mp3"));
+    // Each recording starts empty, in a folder of its own.
+    QVERIFY(config.m_segments.isEmpty());
+    QVERIFY(config.m_listFile.isEmpty());
+    const QString first = config.m_segmentDir;
+    QVERIFY(prepareSegmentFolder(config));
+    QVERIFY(config.m_segmentDir != first);
+    QVERIFY(QDir(first).removeRecursively());
+    QVERIFY(QDir(config.m_segmentDir).removeRecursively());
+
+    // A "tmp" that is a link to somewhere else is refused.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(tmp).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.path(), tmp));
+    QVERIFY(!prepareSegmentFolder(config));
+    QVERIFY(config.m_segmentDir.isEmpty());
+    QVERIFY(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(QFile::remove(tmp));
 }
 
 void TestCaptureConfig::concatList()

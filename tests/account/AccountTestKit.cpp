@@ -3,9 +3,11 @@
 #include "Paths.h"
 #include "ServiceSettings.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -143,6 +145,86 @@ void ReplySink::onWebInterfaceCallback(int type, int objectId, QString reply)
         }
     }
     replies.append(r);
+}
+
+QByteArray pngBytes(int width, int height, const QColor &colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool MemorySecretStore::read(QByteArray *token)
+{
+    token->clear();
+    if (!state_->reachable)
+        return false;
+    *token = state_->token;
+    return true;
+}
+
+bool MemorySecretStore::write(const QByteArray &token)
+{
+    if (!state_->reachable)
+        return false;
+    ++state_->writes;
+    state_->token = token;
+    return true;
+}
+
+namespace {
+
+std::mutex gLogMutex;
+QStringList gLogLines;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    {
+        std::lock_guard<std::mutex> lock(gLogMutex);
+        gLogLines << msg;
+    }
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, msg);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    clear();
+    gPreviousHandler = qInstallMessageHandler(&captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(gPreviousHandler);
+}
+
+QStringList LogCapture::lines()
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    return gLogLines;
+}
+
+bool LogCapture::contains(const QString &text)
+{
+    const QStringList all = lines();
+    for (const QString &l : all) {
+        if (l.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void LogCapture::clear()
+{
+    std::lock_guard<std::mutex> lock(gLogMutex);
+    gLogLines.clear();
 }
 
 std::unique_ptr<WebInterfaceClient> makeClient(ReplySink *sink, int hostMode, bool withCallback)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "SecretStore.h"
 #include "WebInterfaceClient.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -71,6 +73,40 @@ private:
     std::mutex mutex_;
     QList<Call> calls_;
 };
+
+// A secret store in memory; the test keeps the state to look into it.
+struct MemoryStoreState
+{
+    bool reachable = true;
+    QByteArray token;
+    int writes = 0;
+};
+class MemorySecretStore : public SecretStore
+{
+public:
+    explicit MemorySecretStore(std::shared_ptr<MemoryStoreState> state) : state_(std::move(state))
+    {}
+    bool read(QByteArray *token) override;
+    bool write(const QByteArray &token) override;
+
+private:
+    std::shared_ptr<MemoryStoreState> state_;
+};
+
+// Collects the program's log lines while it lives (create it in initTestCase,
+// after Qt Test installed its own handler).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    static QStringList lines();
+    static bool contains(const QString &text);
+    static void clear();
+};
+
+// A PNG of one colour, as the service would serve an avatar.
+QByteArray pngBytes(int width, int height, const QColor &colour);
 
 extern const QByteArray kDeviceId;
 extern const QByteArray kSoftName;

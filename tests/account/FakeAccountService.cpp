@@ -1,10 +1,13 @@
 #include "FakeAccountService.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTimer>
@@ -143,6 +146,23 @@ QByteArray reply(int code, const QByteArray &message, QJsonObject extra = {})
     return QJsonDocument(extra).toJson(QJsonDocument::Compact);
 }
 
+// A 78 x 30 PNG as the service draws its captchas (bars in place of letters:
+// no font is needed, so the fake runs without a GUI application too).
+QByteArray captchaPng()
+{
+    QImage image(78, 30, QImage::Format_RGB32);
+    image.fill(QColor("#EEF2FF"));
+    QPainter p(&image);
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(8 + i * 17, 6 + (i % 2) * 4, 10, 16, QColor("#396FFE"));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray randomToken(int length)
 {
     static const char chars[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -210,7 +230,17 @@ qint64 FakeAccountService::serviceTime() const
 void FakeAccountService::addUser(const QByteArray &account, const QByteArray &password,
                                  const QByteArray &nickname)
 {
-    users[account] = User{password, nickname, QByteArray(), nextUid_++};
+    users[account] = User{password, nickname, QByteArray(), nextUid_++, QByteArray()};
+}
+
+QByteArray FakeAccountService::signIn(const QByteArray &account, const QByteArray &headPortrait)
+{
+    User &user = users[account];
+    if (user.uid == 0)
+        user.uid = nextUid_++;
+    user.token = randomToken(32);
+    user.headPortrait = headPortrait;
+    return user.token;
 }
 
 void FakeAccountService::confirmWebLogin(const QByteArray &logintag, const QByteArray &account)
@@ -319,6 +349,9 @@ void FakeAccountService::answer(QSslSocket *socket, Received &r)
     if (r.method == "GET" && r.path == "/api/v4/getutctime") {
         r.code = Ok;
         body = "{\"code\":10000,\"utctime\":" + QByteArray::number(serviceTime()) + "}";
+    } else if (r.method == "GET" && files.contains(r.path)) {
+        r.code = Ok;
+        body = files.value(r.path);
     } else if (r.method == "POST" && kindKeys().contains(r.path)) {
         body = handlePost(r);
     } else {
@@ -419,7 +452,7 @@ QByteArray FakeAccountService::userInfo(const QByteArray &account, User &user, b
     QJsonObject info{
         {"usertoken", QString::fromUtf8(user.token)},
         {"nickname", QString::fromUtf8(user.nickname.isEmpty() ? account : user.nickname)},
-        {"head_portrait", QString()},
+        {"head_portrait", QString::fromUtf8(user.headPortrait)},
         {"username", QString::fromUtf8(account)},
         {"uid", user.uid},
     };
@@ -443,7 +476,7 @@ QByteArray FakeAccountService::handleKind(Received &r)
 
     if (r.path == "/api/v4/imgverify") {
         captchas_[device] = imgCode;
-        return reply(Ok, "data:image/png;base64," + QByteArray("captcha " + imgCode).toBase64());
+        return reply(Ok, "data:image/png;base64," + captchaPng().toBase64());
     }
     if (r.path == "/api/v4/smsverify") {
         const QByteArray type = r.value("verifytype");

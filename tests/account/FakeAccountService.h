@@ -63,6 +63,7 @@ public:
         QByteArray nickname;
         QByteArray token;
         qint64 uid = 0;
+        QByteArray headPortrait;
     };
 
     explicit FakeAccountService(QObject *parent = nullptr);
@@ -77,9 +78,14 @@ public:
     QByteArray imgCode = "7K3P";   // the captcha every imgverify shows
     QByteArray smsCode = "246810"; // the code every smsverify "sends"
 
+    // Files served to GET requests by path (avatars); other GETs get 404.
+    QMap<QByteArray, QByteArray> files;
+
     QMap<QByteArray, User> users;
     void addUser(const QByteArray &account, const QByteArray &password,
                  const QByteArray &nickname = QByteArray());
+    // Gives the user a token (as a sign-in would) and an avatar address.
+    QByteArray signIn(const QByteArray &account, const QByteArray &headPortrait = QByteArray());
     // Finishes the web sign-in named by `logintag` as `account`.
     void confirmWebLogin(const QByteArray &logintag, const QByteArray &account);
 

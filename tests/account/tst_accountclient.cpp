@@ -7,8 +7,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTest>
@@ -57,6 +59,44 @@ quint16 closedPort()
     const quint16 port = s.serverPort();
     s.close();
     return port;
+}
+
+// Every log line of the process while it lives, from any thread.
+class LogCapture
+{
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static QStringList lines()
+    {
+        QMutexLocker locker(&mutex);
+        return captured;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        {
+            QMutexLocker locker(&mutex);
+            captured << text;
+        }
+        if (previous)
+            previous(type, context, text);
+    }
+    static inline QtMessageHandler previous = nullptr;
+    static inline QMutex mutex;
+    static inline QStringList captured;
+};
+
+// The text values of `object` under keys that name a token, at any depth.
+void tokensIn(const QJsonObject &object, QStringList &out)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isObject())
+            tokensIn(it.value().toObject(), out);
+        else if (it.key().contains("token", Qt::CaseInsensitive) && it.value().isString())
+            out << it.value().toString();
+    }
 }
 
 } // namespace
@@ -252,6 +292,7 @@ private slots:
         auto v = [&](const char *k) { return values.value(k).toString().toUtf8(); };
 
         ReplySink sink;
+        LogCapture log;
         auto client = acctest::makeClient(&sink);
         int rc = -1;
         switch (Kind(kind)) {
@@ -312,6 +353,21 @@ private slots:
         QVERIFY(r.callbackThread != std::thread::id());
         QVERIFY(r.callbackThread != mainThread);
         QVERIFY(r.slotThread == mainThread);
+
+        // Nothing secret reaches the log: no key, code, password or token, and
+        // neither the request's body nor the reply.
+        const QString logged = LogCapture::lines().join('\n');
+        QVERIFY2(logged.contains("worker succ"), qPrintable(logged));
+        QStringList secrets{QString::fromLatin1(kKey), QString::fromUtf8(got.reply),
+                            QString::fromUtf8(got.value("datasign"))};
+        for (const char *key : {"password", "smscode", "imgcode", "usertoken"})
+            secrets << values.value(key).toString();
+        if (!got.body.isEmpty())
+            secrets << QString::fromUtf8(got.body);
+        tokensIn(json(r.text), secrets);
+        // (Values of a few characters cannot be told from line numbers and ids.)
+        for (const QString &secret : secrets)
+            QVERIFY2(secret.size() < 4 || !logged.contains(secret), qPrintable(secret));
 
         if (kind == UtcTime) {
             QCOMPARE(got.method, QByteArray("GET"));
@@ -451,8 +507,9 @@ private slots:
 
         ReplySink::Reply r = roundTrip(sink, [&] { client->requestImgVerify(78, 30, 4, 15, 100); });
         const QString message = json(r.text).value("message").toString();
-        QCOMPARE(QByteArray::fromBase64(message.mid(message.indexOf(',') + 1).toLatin1()),
-                 "captcha " + fake->imgCode);
+        const QImage captcha = QImage::fromData(
+            QByteArray::fromBase64(message.mid(message.indexOf(',') + 1).toLatin1()), "PNG");
+        QCOMPARE(captcha.size(), QSize(78, 30));
 
         r = roundTrip(sink,
                       [&] { client->requestSmsVerify(phone, 0, "XXXX", "register", "", "", 101); });
@@ -535,6 +592,10 @@ private slots:
         QTest::newRow("connection dropped") << "drop" << QString();
         QTest::newRow("HTTP error status") << "status"
                                            << "{\"code\":500,\"message\":\"busy\"}";
+        // Past 4 MB the transfer ends with curl's write error.
+        QTest::newRow("reply over 4 MB") << "big"
+                                         << "{\"code\":23curl_easy_perform error }";
+        QTest::newRow("reply just under 4 MB") << "under" << QString();
     }
     void transportErrors()
     {
@@ -546,6 +607,10 @@ private slots:
                                    kKey);
         else if (failure == "drop")
             s.drop = true;
+        else if (failure == "big")
+            s.body = "{\"code\":0,\"x\":\"" + QByteArray(4 * 1024 * 1024, 'x') + "\"}";
+        else if (failure == "under")
+            s.body = "{\"code\":0,\"x\":\"" + QByteArray(4 * 1024 * 1024 - 64, 'x') + "\"}";
         else {
             s.status = 500;
             s.body = expected.toUtf8();
@@ -559,7 +624,9 @@ private slots:
         QCOMPARE(r.objectId, 107);
         QCOMPARE(r.type, 32);
         QVERIFY(t.elapsed() < 5000);
-        if (expected.isEmpty())
+        if (failure == "under")
+            QCOMPARE(r.text.toUtf8(), s.body);
+        else if (expected.isEmpty())
             QVERIFY2(isErrorReply(r.text), qPrintable(r.text));
         else
             QCOMPARE(r.text, expected);
@@ -641,7 +708,9 @@ private slots:
         QElapsedTimer t;
         t.start();
         client.reset();
-        QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        // Waiting for the hung transfers would take their 10 s time-out.
+        QVERIFY2(t.elapsed() < curlhttp::PostTimeoutMs / 2,
+                 qPrintable(QString::number(t.elapsed())));
         sink.reset(); // the owner may go right after its client
 
         // The workers abort their transfers by themselves.
@@ -657,7 +726,8 @@ private slots:
             if (i % 2)
                 c->requestWechatGuid(111);
         }
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY2(t.elapsed() < curlhttp::PostTimeoutMs / 2,
+                 qPrintable(QString::number(t.elapsed())));
         QTest::qWait(500);
         QCOMPARE(many.replies.size(), 0);
     }

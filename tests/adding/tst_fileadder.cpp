@@ -2,10 +2,12 @@
 #include "TestMedia.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -189,6 +191,60 @@ private slots:
         QCOMPARE(seenTitle, QString("浏览文件夹"));
         answer({"folder"}, &seen);
         QCOMPARE(adding::chooseFolders(&page), QStringList{p("folder")});
+    }
+
+    // What the add-file dialog lists in a folder, read from the dialog itself.
+    void dialogListsMatchingFiles_data()
+    {
+        QTest::addColumn<AddRules>("rules");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("audio") << AddRules::Convert
+                               << QStringList{"x.mp3", "Y.WAV", "z.txt", "w.Ncm"}
+                               << QStringList{"Y.WAV", "w.Ncm", "x.mp3"};
+        QTest::newRow("cut") << AddRules::Cut << QStringList{"x.mp3", "Y.WAV", "w.ncm"}
+                             << QStringList{"Y.WAV", "x.mp3"};
+        QTest::newRow("video") << AddRules::Extract << QStringList{"m.MKV", "v.mp4", "x.mp3"}
+                               << QStringList{"m.MKV", "v.mp4"};
+    }
+    void dialogListsMatchingFiles()
+    {
+        QFETCH(AddRules, rules);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, listed);
+        QTemporaryDir folder;
+        for (const QString &name : files)
+            touch(folder.filePath(name));
+        QWidget page;
+        QStringList seen;
+        QString shownFilter;
+        QTimer::singleShot(200, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *model = dialog->findChild<QFileSystemModel *>();
+            auto *combo = dialog->findChild<QComboBox *>("fileTypeCombo");
+            if (combo)
+                shownFilter = combo->currentText();
+            dialog->setDirectory(folder.path());
+            // The folder loads in the background; collect what the view gets.
+            QElapsedTimer t;
+            t.start();
+            while (model && t.elapsed() < 10000) {
+                QTest::qWait(50);
+                const QModelIndex root = model->index(folder.path());
+                QStringList names;
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    names << model->index(row, 0, root).data().toString();
+                names.sort();
+                seen = names;
+                if (names == listed)
+                    break;
+            }
+            dialog->reject();
+        });
+        adding::chooseFiles(&page, rules);
+        QCOMPARE(seen, listed);
+        QCOMPARE(shownFilter, adding::dialogFilter(rules));
     }
 
     void workerReportsInOrderAfterPause()

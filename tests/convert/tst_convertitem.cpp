@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -69,6 +71,9 @@ class TestConvertItem : public QObject
         QTest::mouseClick(child<QPushButton>(row, button), Qt::LeftButton);
     }
 
+    // What runs left in the private work folder.
+    static QStringList workFiles() { return QDir(gUserInfo->workFolder).entryList(QDir::Files); }
+
     std::unique_ptr<ConvertItem> makeRow(const QString &path, const QString &format)
     {
         auto row = std::make_unique<ConvertItem>(nullptr);
@@ -108,6 +113,8 @@ private slots:
         QFile::remove(appSettingsFile());
         initTonariaResources();
         testmedia::useSystemTools();
+        gUserInfo->workFolder = dir.filePath("work/");
+        QVERIFY(QDir().mkpath(gUserInfo->workFolder));
         input = dir.filePath("Live.2021.wav");
         QVERIFY(testmedia::tone(input, 2.0, {"-ac", "2"}));
         longInput = dir.filePath("long.flac");
@@ -209,15 +216,16 @@ private slots:
         auto row = makeRow(input, "MP3");
         const QString in = QFileInfo(input).absoluteFilePath();
         QCOMPARE(row->ffmpegArguments(),
-                 QStringList({"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"}));
+                 QStringList({"-i", in, "-ab", "128k", "-abr", "1", outFolder + "/Live.2021.mp3"}));
         QCOMPARE(row->outputPath(), outFolder + "/Live.2021.mp3");
         row->SetOutputFormat("WAV");
         QCOMPARE(row->ffmpegArguments().last(), outFolder + "/Live.2021.wav");
-        // Same arguments whatever the MP3 mode; a lower-case format works.
+        // A lower-case format works; "cbr" keeps the plain constant rate.
         row->SetOutputFormat("mp3");
-        const QStringList vbr = row->ffmpegArguments();
+        QVERIFY(row->ffmpegArguments().contains("-abr"));
         row->setMp3Mode("cbr");
-        QCOMPARE(row->ffmpegArguments(), vbr);
+        QCOMPARE(row->ffmpegArguments(),
+                 QStringList({"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"}));
         // Each start takes the output folder of its moment.
         const QString other = dir.filePath("elsewhere");
         gUserInfo->setOutputFolder(other);
@@ -304,6 +312,7 @@ private slots:
         QFETCH(int, bitsPerSecond);
 
         auto row = makeRow(input, format);
+        row->setMp3Mode("cbr"); // the bit rate is then exact
         row->setCodec(codec);
         row->setBitrate(bitrate);
         row->setChannels(channels);
@@ -338,55 +347,159 @@ private slots:
         }
     }
 
-    // Debian's ffmpeg has no AMR-NB encoder: the run fails into the failed state.
-    void amrFailsCleanly()
+    // "vbr" frames vary in size around the chosen rate; "cbr" frames only by
+    // their padding byte.
+    void mp3Modes()
     {
-        auto row = makeRow(input, "AMR");
-        row->setChannels("2");
-        row->setBitrate("12.20k");
-        const QStringList args = row->ffmpegArguments();
-        QCOMPARE(args.mid(2), QStringList({"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000",
-                                           "-ab", "12.20k", outFolder + "/Live.2021.amr"}));
+        QMap<QString, QSet<int>> sizes;
+        QMap<QString, double> rates;
+        for (const QString mode : {"vbr", "cbr"}) {
+            auto row = makeRow(input, "MP3");
+            row->setMp3Mode(mode);
+            row->setBitrate("128k");
+            QSignalSpy succ(row.get(), &ConvertItem::succ);
+            row->startJob();
+            QVERIFY(waitForEnd(*row, succ));
+            QCOMPARE(succ.at(0).at(0).toBool(), true);
+            QProcess probe;
+            probe.start("ffprobe", {"-v", "error", "-show_entries", "packet=size", "-of", "csv=p=0",
+                                    row->outputPath()});
+            QVERIFY(probe.waitForFinished(30000));
+            QList<int> packets;
+            for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+                if (!line.trimmed().isEmpty())
+                    packets << line.trimmed().toInt();
+            QVERIFY(packets.size() > 10);
+            // The encoder's first and last frames are partial.
+            for (int i = 1; i + 1 < packets.size(); ++i)
+                sizes[mode] << packets.at(i);
+            rates[mode] = testmedia::probeStreams(row->outputPath()).value("bit_rate").toDouble();
+        }
+        QVERIFY2(sizes["cbr"].size() <= 2, qPrintable(QString::number(sizes["cbr"].size())));
+        QVERIFY2(sizes["vbr"].size() > 2, qPrintable(QString::number(sizes["vbr"].size())));
+        QVERIFY2(qAbs(rates["cbr"] - 128000) < 0.05 * 128000,
+                 qPrintable(QString::number(rates["cbr"])));
+        QVERIFY2(rates["vbr"] > 0.5 * 128000 && rates["vbr"] < 1.15 * 128000,
+                 qPrintable(QString::number(rates["vbr"])));
+    }
 
+    // Title and artist survive whether the source keeps them on the container
+    // (MP3, FLAC) or on its audio stream (Ogg).
+    void tagsKept_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"MP3", "FLAC", "M4A", "OGG", "WMA", "WAV"})
+            QTest::newRow(qPrintable(QString("ogg to %1").arg(format))) << "ogg" << format;
+        QTest::newRow("mp3 to mp3") << "mp3"
+                                    << "MP3";
+        QTest::newRow("flac to ogg") << "flac"
+                                     << "OGG";
+    }
+    void tagsKept()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, format);
+        const QString tagged = dir.filePath("tagged." + source);
+        if (!QFileInfo::exists(tagged))
+            QVERIFY(testmedia::tone(
+                tagged, 1.0, {"-metadata", "title=Morning Song", "-metadata", "artist=Lin"}));
+        auto row = makeRow(tagged, format);
+        row->setMp3Mode("cbr");
         QSignalSpy succ(row.get(), &ConvertItem::succ);
-        click(*row, "converButton");
-        QVERIFY(row->singleRun);
-        QVERIFY(waitForEnd(*row, succ));
-        QCOMPARE(succ.at(0).at(0).toBool(), false);
-        QCOMPARE(row->state(), 3);
-        QCOMPARE(actionPage(*row), 3);
-        QCOMPARE(child<QPushButton>(*row, "reconverButton")->text(), QString("重试"));
-        QVERIFY(!child<QLabel>(*row, "helpLabel")->isHidden());
-        QVERIFY(!child<QPushButton>(*row, "helpButton")->isHidden());
-        QCOMPARE(text(*row, "helpLabel"), QString("处理失败,请"));
-        QCOMPARE(child<QPushButton>(*row, "helpButton")->text(), QString("联系客服"));
-        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 100);
-        QCOMPARE(text(*row, "labelProgress"), QString("100%"));
-        QVERIFY(!QFileInfo::exists(row->outputPath()));
-        QVERIFY(!convert::isOutputPathReserved(row->outputPath()));
-        QVERIFY(!row->canStart());
-
-        // Retry: help text away, progress back at 0, a new run that fails again.
-        succ.clear();
-        click(*row, "reconverButton");
-        QCOMPARE(row->state(), 1);
-        QVERIFY(row->singleRun);
-        QVERIFY(child<QLabel>(*row, "helpLabel")->isHidden());
-        QVERIFY(child<QPushButton>(*row, "helpButton")->isHidden());
-        QCOMPARE(child<QProgressBar>(*row, "progressBar")->value(), 0);
-        QCOMPARE(text(*row, "labelProgress"), QString("0%"));
-        QVERIFY(waitForEnd(*row, succ));
-        QCOMPARE(succ.at(0).at(0).toBool(), false);
-        QCOMPARE(row->state(), 3);
-
-        // A retry with a format that works ends done.
-        row->SetOutputFormat("FLAC");
-        QCOMPARE(row->state(), 0);
-        succ.clear();
-        click(*row, "converButton");
+        row->startJob();
         QVERIFY(waitForEnd(*row, succ));
         QCOMPARE(succ.at(0).at(0).toBool(), true);
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-show_entries", "format_tags:stream_tags", "-of",
+                                "json", row->outputPath()});
+        QVERIFY(probe.waitForFinished(30000));
+        const QByteArray out = probe.readAllStandardOutput();
+        QVERIFY2(out.contains("\"Morning Song\""), out.constData());
+        QVERIFY2(out.contains("\"Lin\""), out.constData());
+    }
+
+    // Without ffmpeg's AMR encoder the row decodes with ffmpeg and encodes the
+    // samples itself; the file is the same as the encoder's command line makes.
+    void amrConversion_data()
+    {
+        QTest::addColumn<QString>("bitrate");
+        for (const char *rate :
+             {"4.75k", "5.15k", "5.90k", "6.70k", "7.40k", "7.95k", "10.20k", "12.20k"})
+            QTest::newRow(rate) << QString(rate);
+    }
+    void amrConversion()
+    {
+        QFETCH(QString, bitrate);
+        auto row = makeRow(input, "AMR");
+        row->setChannels("2");
+        row->setBitrate(bitrate);
+        QCOMPARE(row->ffmpegArguments().mid(2),
+                 QStringList({"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000", "-ab",
+                              bitrate, outFolder + "/Live.2021.amr"}));
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        QSignalSpy bar(child<QProgressBar>(*row, "progressBar"), &QProgressBar::valueChanged);
+        row->startJob();
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.count(), 1);
+        QCOMPARE(succ.at(0).at(0).toBool(), true);
         QCOMPARE(row->state(), 2);
+        QCOMPARE(text(*row, "labelProgress"), QString("100%"));
+        // 100 comes once, when the file is written.
+        QCOMPARE(bar.count() ? bar.last().at(0).toInt() : -1, 100);
+        for (int i = 0; i + 1 < bar.count(); ++i)
+            QVERIFY(bar.at(i).at(0).toInt() < 100);
+
+        const QString out = row->outputPath();
+        QCOMPARE(out, outFolder + "/Live.2021.amr");
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(6), QByteArray("#!AMR\n"));
+        const auto info = testmedia::probeStreams(out);
+        QCOMPARE(info.value("codec_name"), QString("amr_nb"));
+        QCOMPARE(info.value("channels"), QString("1"));
+        QCOMPARE(info.value("sample_rate"), QString("8000"));
+        QCOMPARE(workFiles(), QStringList());
+    }
+
+    // Cancel in the decode step, a vanished input and an output folder that takes
+    // no file: no output, no work file, the row's usual states.
+    void amrCancelAndFailures()
+    {
+        auto row = makeRow(longInput, "AMR");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QTRY_VERIFY_WITH_TIMEOUT(!workFiles().isEmpty(), 20000);
+        const QString out = row->outputPath();
+        QVERIFY(QFileInfo::exists(out));
+        click(*row, "cancelButton");
+        QCOMPARE(row->state(), 0);
+        QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QVERIFY(!QFileInfo::exists(out));
+        QCOMPARE(workFiles(), QStringList());
+
+        const QString gone = dir.filePath("gone.wav");
+        QVERIFY(testmedia::tone(gone, 1.0));
+        auto vanished = makeRow(gone, "AMR");
+        QVERIFY(QFile::remove(gone));
+        QSignalSpy failed(vanished.get(), &ConvertItem::succ);
+        vanished->startJob();
+        QVERIFY(waitForEnd(*vanished, failed));
+        QCOMPARE(failed.at(0).at(0).toBool(), false);
+        QCOMPARE(vanished->state(), 3);
+        QVERIFY(!QFileInfo::exists(outFolder + "/gone.amr"));
+        QCOMPARE(workFiles(), QStringList());
+
+        // A plain file where the output folder should be.
+        QVERIFY(write(dir.filePath("blocked"), "x"));
+        gUserInfo->outputFolder = dir.filePath("blocked");
+        auto blocked = makeRow(input, "AMR");
+        QSignalSpy blockedEnd(blocked.get(), &ConvertItem::succ);
+        blocked->startJob();
+        QVERIFY(waitForEnd(*blocked, blockedEnd));
+        QCOMPARE(blockedEnd.at(0).at(0).toBool(), false);
+        QCOMPARE(blocked->state(), 3);
+        QCOMPARE(workFiles(), QStringList());
     }
 
     void programThatDoesNotStartFails()
@@ -516,6 +629,7 @@ private slots:
     {
         QVERIFY(QDir().mkpath(outFolder));
         auto row = makeRow(input, "MP3");
+        row->setMp3Mode("cbr"); // each file's exact rate tells the runs apart
         QStringList outputs;
         for (int i = 0; i < 3; ++i) {
             QSignalSpy succ(row.get(), &ConvertItem::succ);
@@ -565,8 +679,7 @@ private slots:
         QVERIFY(b.at(0).at(0).toBool());
         QCOMPARE(testmedia::probeStreams(batchRow->outputPath()).value("codec_name"),
                  QString("mp3"));
-        QCOMPARE(testmedia::probeStreams(ownRow->outputPath()).value("codec_name"),
-                 QString("mp3"));
+        QCOMPARE(testmedia::probeStreams(ownRow->outputPath()).value("codec_name"), QString("mp3"));
         QVERIFY(!convert::isOutputPathReserved(batchRow->outputPath()));
         QVERIFY(!convert::isOutputPathReserved(ownRow->outputPath()));
     }

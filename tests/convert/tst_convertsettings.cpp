@@ -31,7 +31,7 @@ private slots:
         // Defaults: the source's PCM codec, 128k, the source's channels.
         QTest::newRow("MP3") << "MP3"
                              << "vbr" << s16 << "128k"
-                             << "" << QStringList{"-ab", "128k"} << ".mp3";
+                             << "" << QStringList{"-ab", "128k", "-abr", "1"} << ".mp3";
         QTest::newRow("WAV") << "WAV"
                              << "vbr" << s16 << "128k"
                              << "" << QStringList{"-acodec", "pcm_s16le"} << ".wav";
@@ -73,11 +73,15 @@ private slots:
             << "cbr" << s16 << "320k"
             << "1" << QStringList{"-ab", "320k", "-ac", "1"} << ".mp3";
         QTest::newRow("mp3 lower case") << "mp3"
-                                        << "vbr" << s16 << "128k"
-                                        << "" << QStringList{"-ab", "128k"} << ".mp3";
-        QTest::newRow("MP3 empty bitrate") << "MP3"
-                                           << "vbr" << s16 << ""
-                                           << "2" << QStringList{"-ac", "2"} << ".mp3";
+                                        << "VBR" << s16 << "128k"
+                                        << "" << QStringList{"-ab", "128k", "-abr", "1"} << ".mp3";
+        QTest::newRow("MP3 vbr stereo 64k")
+            << "MP3"
+            << "vbr" << s16 << "64k"
+            << "2" << QStringList{"-ab", "64k", "-abr", "1", "-ac", "2"} << ".mp3";
+        QTest::newRow("MP3 cbr empty bitrate") << "MP3"
+                                               << "cbr" << s16 << ""
+                                               << "2" << QStringList{"-ac", "2"} << ".mp3";
         QTest::newRow("WAV u8 mono")
             << "WAV"
             << "vbr"
@@ -159,6 +163,37 @@ private slots:
         // Without a free name ffmpeg gets no output file.
         expected.removeLast();
         QCOMPARE(convert::buildArguments("/in/Live.2021.wav", s, QString()), expected);
+    }
+
+    void oggTagsComeFromTheStream_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("mapped");
+        QTest::newRow("ogg to mp3") << "/in/a.ogg"
+                                    << "MP3" << true;
+        QTest::newRow("OGG to flac") << "/in/A.OGG"
+                                     << "FLAC" << true;
+        QTest::newRow("ogg to ogg") << "/in/a.ogg"
+                                    << "OGG" << true;
+        QTest::newRow("mp3 to mp3") << "/in/a.mp3"
+                                    << "MP3" << false;
+        QTest::newRow("flac to m4a") << "/in/a.flac"
+                                     << "M4A" << false;
+    }
+    void oggTagsComeFromTheStream()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, format);
+        QFETCH(bool, mapped);
+        ConvertSettings s;
+        s.oformat = format;
+        s.mp3Mode = "cbr";
+        const QStringList args = convert::buildArguments(input, s, "/o/x");
+        QCOMPARE(args.last(), QString("/o/x"));
+        const QStringList map{"-map_metadata", "0:s:a:0"};
+        QCOMPARE(args.mid(args.size() - 3, 2) == map, mapped);
+        QCOMPARE(args.contains("-map_metadata"), mapped);
     }
 
     void inputPathIsAbsolute()

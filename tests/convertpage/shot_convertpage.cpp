@@ -1,6 +1,7 @@
 // Not a test: pictures of the conversion page inside the main window, for looking
 // at it. Run under Xvfb:  shot_convertpage <output folder>
-// Writes empty.png, rows.png, running.png and done.png.
+// Writes empty.png, adddialog.png (the whole screen), rows.png, running.png,
+// done.png and the settings pages.
 
 #include "MainWindow.h"
 #include "Paths.h"
@@ -12,11 +13,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -62,6 +67,20 @@ int main(int argc, char *argv[])
     QWidget *page = w.findChild<QWidget *>("convert");
     settle(800);
     w.grab().save(out + "/empty.png");
+
+    // The add-file dialog over the window, in the folder of the media.
+    QFile(media.filePath("notes.txt")).open(QIODevice::WriteOnly);
+    QTimer::singleShot(300, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->setDirectory(media.path());
+        settle(1500);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(out + "/adddialog.png");
+        dialog->reject();
+    });
+    page->findChild<QPushButton *>("addFileButton")->click();
+    settle(300);
 
     QList<QUrl> urls;
     for (const QString &name : names)

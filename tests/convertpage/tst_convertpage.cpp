@@ -271,7 +271,8 @@ private slots:
         QVERIFY(!ui->widget_33->isEnabled());
         QCOMPARE(ui->footerstackedWidget->currentIndex(), 0);
         QVERIFY(!page->isWorking());
-        QCOMPARE(ui->stackedWidget->currentIndex(), 5);
+        // The settings page of the format the box shows.
+        QCOMPARE(ui->stackedWidget->currentWidget()->objectName(), QString("mp3Preferences"));
         QCOMPARE(ui->labelAmrText->text(), QString("6.7kbit/s"));
         QCOMPARE(ui->labelMp3Text->text(), QString("16kbit/s"));
         QCOMPARE(ui->labelAacText->text(), QString("16kbit/s"));
@@ -299,9 +300,12 @@ private slots:
         QCOMPARE(ui->currentTime->displayFormat(), QString("HH:mm:ss.zzz"));
         QCOMPARE(ui->totalTime->displayFormat(), QString("HH:mm:ss:zzz"));
 
-        // A format chosen on the empty list changes nothing on the panel.
+        // On the empty list the panel follows the box.
         ui->formatSelect->setCurrentIndex(4);
-        QCOMPARE(ui->stackedWidget->currentIndex(), 5);
+        QCOMPARE(ui->stackedWidget->currentWidget()->objectName(), QString("oogPreferences"));
+        ui->formatSelect->setCurrentIndex(10);
+        QCOMPARE(ui->stackedWidget->currentWidget()->objectName(), QString("amrPreferences"));
+        ui->formatSelect->setCurrentIndex(0);
 
         // Start and clear with an empty list do nothing, and open no dialog.
         QSignalSpy shadow(page.get(), &NewConvertWidget::show_shadow);
@@ -590,7 +594,7 @@ private slots:
         QCOMPARE(ui->labelMp3Text->text(), QString("112kbit/s"));
 
         ui->formatSelect->setCurrentIndex(ui->formatSelect->findData("OGG"));
-        QCOMPARE(ui->stackedWidget->currentIndex(), 5);
+        QCOMPARE(ui->stackedWidget->currentIndex(), 4);
         drop(*page, {"a.mp3", "b.mp3"});
         QCOMPARE(ui->stackedWidget->currentIndex(), 4);
         QVERIFY(ui->oggRadio_same->isChecked());

@@ -2,6 +2,7 @@
 #include "TestMedia.h"
 #include "UserInfoManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,8 @@ private slots:
             {"a.b.c.mp3", sine},
             {"with space 'q\" 中文.mp3", sine},
             {"-dash.mp3", sine},
+            {"-dash.aac", sine},
+            {"-dash.mp4", QStringList{"-f", "lavfi", "-i", "testsrc=duration=2:size=64x64"}},
         };
         for (const Fixture &f : fixtures)
             QVERIFY2(testmedia::generate(path(f.name), f.args), qPrintable(f.name));
@@ -121,6 +124,26 @@ private slots:
         QCOMPARE(p.pcmCodec, pcm);
         QVERIFY(p.bitrate.endsWith("kb/s"));
         QVERIFY(p.sizeText.endsWith("MB"));
+    }
+
+    // A relative name that starts with "-", probed from its own folder: the
+    // tools must see a file name, not an option.
+    void leadingDashRelative()
+    {
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        MediaProfile audio, aac, video;
+        const bool audioOk = probeAudioFile("-dash.mp3", audio);
+        const bool aacOk = probeAudioFile("-dash.aac", aac);
+        const bool videoOk = probeVideoFile("-dash.mp4", video);
+        QDir::setCurrent(before);
+        QVERIFY(audioOk);
+        QVERIFY2(audio.durationMs >= 2400 && audio.durationMs <= 2600,
+                 qPrintable(QString::number(audio.durationMs)));
+        QVERIFY(aacOk);
+        QVERIFY2(aac.durationMs >= 2400 && aac.durationMs <= 2600,
+                 qPrintable(QString::number(aac.durationMs)));
+        QVERIFY(videoOk);
     }
 
     void videoProbe_data()

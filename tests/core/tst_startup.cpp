@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -88,6 +91,53 @@ private slots:
         QCOMPARE(QFileInfo(data + "/STD.zip").size(), QFile(":/Res/ffmpeg/STD.zip").size());
     }
 
+    // An unzip that fails, leaves tools out or never ends: nothing half-made
+    // stays, and the next start unpacks again.
+    void failedUnpackIsRemoved_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<QString>("logged");
+        const QString partial = "mkdir -p \"$4/STD\"; echo x > \"$4/STD/ffmpeg\"; ";
+        QTest::newRow("exit code") << partial + "echo x > \"$4/STD/ffprobe\"; "
+                                                "echo x > \"$4/STD/mpv\"; exit 9"
+                                   << 60000 << "unzip exit code 9";
+        QTest::newRow("tools missing") << partial + "exit 0" << 60000 << "tools missing";
+        QTest::newRow("never ends") << partial + "exec sleep 600" << 500 << "did not end";
+        QTest::newRow("no unzip") << QString() << 60000 << "did not start";
+    }
+    void failedUnpackIsRemoved()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, waitMs);
+        QFETCH(QString, logged);
+        QTemporaryDir bin;
+        QString fake = bin.filePath("unzip");
+        if (script.isEmpty()) {
+            fake = bin.filePath("missing");
+        } else {
+            QFile f(fake);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
+        startup::prepareDataFolder();
+        QVERIFY(QDir(tools).removeRecursively());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!startup::ensureTools(data, fake, waitMs));
+        QVERIFY(t.elapsed() < 30000);
+        const QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList{"STD.zip"});
+
+        QVERIFY(startup::ensureTools(data));
+        QVERIFY(startup::toolsPresent(tools));
+        QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList({"STD", "STD.zip"}));
+    }
+
     void runFillsPaths()
     {
         startup::run();
@@ -113,6 +163,18 @@ private slots:
         QVERIFY(isOwnPrivateFolder(chosen));
         QFile::remove(own.chopped(1));
         QDir(elsewhere).removeRecursively();
+
+        // A plain file in its place is refused too; an own folder left open is closed.
+        QFile file(own.chopped(1));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(startup::prepareWorkFolder() != own);
+        QVERIFY(file.remove());
+        QVERIFY(QDir().mkdir(own));
+        QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther));
+        QCOMPARE(startup::prepareWorkFolder(), own);
+        QCOMPARE(mode(own), 0700);
     }
 };
 

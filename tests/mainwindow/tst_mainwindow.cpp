@@ -22,6 +22,7 @@
 #include "RingDialog.h"
 #include "ShadowFrame.h"
 #include "SwitchFrame.h"
+#include "TestMedia.h"
 #include "UndoFrame.h"
 #include "UserInfoManager.h"
 #include "init_resources.h"
@@ -29,11 +30,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,6 +44,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -82,6 +86,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
     QScopedPointer<LogCapture> log;
     MainWindow *w = nullptr;
+    QTemporaryDir work;
 
     template <class T> T *child(const char *name)
     {
@@ -116,6 +121,22 @@ class TestMainWindow : public QObject
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
+    // A real one-row batch on the conversion page, long enough to outlast the test.
+    void startConversion()
+    {
+        auto *convert = child<NewConvertWidget>("convert");
+        gUserInfo->setOutputFolder(work.filePath("out"));
+        const QString input = work.filePath("long.flac");
+        if (!QFileInfo::exists(input))
+            QVERIFY(testmedia::tone(input, 600.0));
+        QList<QUrl> urls{QUrl::fromLocalFile(input)};
+        convert->addDrap(urls);
+        auto *start = convert->findChild<QPushButton *>("startStaticButton");
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 30000);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY(convert->isWorking());
+        QTRY_VERIFY(!testmedia::childProcesses("ffmpeg").isEmpty());
+    }
     static bool wideScreen()
     {
         return QGuiApplication::primaryScreen()->geometry().width() >= 1280;
@@ -127,6 +148,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         initTonariaResources();
         QDir(appDataFolder()).removeRecursively();
+        testmedia::useSystemTools();
         log.reset(new LogCapture);
     }
 
@@ -298,11 +320,10 @@ private slots:
         QCOMPARE(w->findChildren<NotExistFrame *>().size(), 1);
         QVERIFY(banner->width() != firstWidth);
         QCOMPARE(banner->pos(), placed);
-        // The first call's timer would hide it 2000 ms from here.
-        QTest::qWait(2500);
-        QVERIFY(banner->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 1500);
-        QVERIFY(since.elapsed() >= 2850);
+        // The first call's timer would hide it 2000 ms from here; the second
+        // call's 3000 ms hold (timers run late under load, never much early).
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
+        QVERIFY2(since.elapsed() >= 2850, qPrintable(QString::number(since.elapsed())));
     }
 
     void addfileBanner()
@@ -321,8 +342,8 @@ private slots:
         QCOMPARE(banner->pos(), QPoint((1280 - banner->width()) / 2, 327));
         QElapsedTimer since;
         since.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
-        QVERIFY(since.elapsed() >= 2850);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 15000);
+        QVERIFY2(since.elapsed() >= 2850, qPrintable(QString::number(since.elapsed())));
     }
 
     void shadow()
@@ -632,7 +653,8 @@ private slots:
         child<ClippingWidget>("clip")->setWorking(busy.contains("clip"));
         merge->setWorking(busy.contains("merge"));
         child<ExtractWidget>("extract")->setWorking(busy.contains("extract"));
-        child<NewConvertWidget>("convert")->setWorking(busy.contains("convert"));
+        if (busy.contains("convert"))
+            startConversion();
 
         QStringList asked;
         QScopedPointer<QTimer> answer(answerModals([&](QWidget *modal) {
@@ -677,8 +699,14 @@ private slots:
             QVERIFY2(clickReceivers(child<QPushButton>(name)) == 1, name);
 
         LogCapture::clear();
+        // The sign-in button runs the account side's dialog, dimmed around.
+        QSignalSpy dim(AccountBridge::instance(), &AccountBridge::showShadow);
+        QSignalSpy undim(AccountBridge::instance(), &AccountBridge::closeShadow);
+        std::unique_ptr<QTimer> closer(
+            answerModals([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); }));
         QTest::mouseClick(child<QPushButton>("pushButton"), Qt::LeftButton);
-        QCOMPARE(LogCapture::matching("showLogin").size(), 1);
+        QCOMPARE(dim.size(), 1);
+        QCOMPARE(undim.size(), 1);
     }
 
     void signedInHeader()

@@ -150,6 +150,54 @@ private slots:
         for (const char *p : {":/Res/perference/ico-blue.png", ":/Res/perference/ico-grey.png",
                               ":/Res/perference/ico-frame01.png"})
             row(p, 8, 8);
+        // Cut and extraction rows, hint bubbles.
+        for (const char *s : {"01", "02", "03"}) {
+            for (const char *b :
+                 {"clip/btn_qie", "clip/btn_qie01", "clip/btn_qie02", "clip/btn_qie03",
+                  "extract/btn_tiqu", "extract/btn_zhong", "extract/btn_ctq"})
+                row(qPrintable(QString(":/Res/%1_%2.png").arg(b, s)), 73, 23);
+            row(qPrintable(QString(":/Res/clip/btn_yc_%1.png").arg(s)), 52, 20);
+            row(qPrintable(QString(":/Res/clip/btn_delete_%1.png").arg(s)), 18, 18);
+        }
+        for (const char *p :
+             {":/Res/clip/13.png", ":/Res/clip/ico_successful.png", ":/Res/clip/ico_fai.png"})
+            row(p, 13, 13);
+        row(":/Res/clip/ico_gou.png", 12, 12);
+        row(":/Res/clip/pic_xfbg02.png", 128, 27);
+        row(":/Res/clip/pic_xfbg.png", 128, 27);
+        // Noise-suppression page and row.
+        for (const char *s : {"01", "02", "03"}) {
+            row(qPrintable(QString(":/open/Res/open/btn_ns_%1.png").arg(s)), 534, 410);
+            row(qPrintable(QString(":/ns/Res/ns/btn_yc_%1.png").arg(s)), 52, 20);
+        }
+        for (const char *s : {"", "1", "2"}) {
+            row(qPrintable(QString(":/ns/Res/ns/btn_qbjz%1.png").arg(s)), 157, 45);
+            row(qPrintable(QString(":/ns/Res/ns/btn_jz%1.png").arg(s)), 102, 34);
+            row(qPrintable(QString(":/ns/Res/ns/btn_dk%1.png").arg(s)), 102, 34);
+        }
+        row(":/ns/Res/ns/btn_jzz.png", 102, 34);
+        row(":/Res/1.3/noise_disable.png", 157, 45);
+        row(":/ns/Res/ns/ns.gif", 157, 45);
+        row(":/Res/add/btn_qklb_01.png", 78, 20);
+        row(":/Res/add/btn_qklb_02.png", 78, 20);
+        row(":/Atempo/Res/AtempoWidget/line01.png", 180, 16);
+        row(":/Atempo/Res/AtempoWidget/disable.png", 16, 16);
+        row(":/Atempo/Res/AtempoWidget/blue.png", 16, 16);
+        // Background-music page and row.
+        for (const char *s : {"01", "02", "03"})
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_tjbjy_%1.png").arg(s)), 534, 410);
+        for (const char *s : {"1", "2", "3"}) {
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_qbjz_%1.png").arg(s)), 157, 45);
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_jz_%1.png").arg(s)), 102, 34);
+            row(qPrintable(QString(":/1.3/Res/1.3/icon_shanchu_%1.png").arg(s)), 16, 16);
+        }
+        row(":/1.3/Res/1.3/btn_jzz.png", 102, 34);
+        row(":/Res/1.3/add_disable.png", 157, 45);
+        row(":/1.3/Res/1.3/addbgm.gif", 157, 45);
+        for (const char *s : {"1", "2"}) {
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_kaiguan_%1.png").arg(s)), 30, 18);
+            row(qPrintable(QString(":/1.3/Res/1.3/btn_kaiguan_b_%1.png").arg(s)), 42, 25);
+        }
         // merge rows, cover and edit dialog
         for (const char *s : {"01", "02", "03"}) {
             row(qPrintable(QString(":/Res/merge/btn_shang_%1.png").arg(s)), 46, 20);
@@ -173,8 +221,22 @@ private slots:
             row(qPrintable(QString(":/Res/footer/btn_kshb_%1.png").arg(s)), 157, 45);
         for (const char *s : {"01", "02", "03"})
             row(qPrintable(QString(":/open/Res/open/btn_merge_%1.png").arg(s)), 534, 410);
-        row(":/Res/add/btn_qklb_01.png", 78, 20);
-        row(":/Res/add/btn_qklb_02.png", 78, 20);
+        // The cut page's form (btn_qklb and btn-drop are checked above).
+        for (const char *s : {"01", "02", "03"})
+            row(qPrintable(QString(":/open/Res/open/btn_clip_%1.png").arg(s)), 280, 152);
+        for (const char *s : {"02", "03"})
+            for (const char *b : {"btn_piay", "btn_zanting", "ico_stop", "btn_voice"})
+                row(qPrintable(QString(":/Res/clip/%1_%2.png").arg(b, s)), 20, 20);
+        for (const char *s : {"1", "2", "3"})
+            row(qPrintable(QString(":/Res/clip/icon_time%1.png").arg(s)), 19, 19);
+        for (const char *s : {"01", "02", "03", "04"})
+            row(qPrintable(QString(":/Res/footer/btn_ksjq_%1.png").arg(s)), 157, 45);
+        row(":/Res/clip/pic_moren_02.png", 436, 226);
+        // Ringtone dialog.
+        row(":/ns/Res/ns/img_lszz.png", 250, 250);
+        for (const char *p : {":/ns/Res/ns/icon_xzgq.png", ":/ns/Res/ns/icon_xzgq1.png",
+                              ":/ns/Res/ns/icon_xzgq2.png"})
+            row(p, 240, 36);
     }
     void sizesOfTheWidgets()
     {
@@ -195,6 +257,8 @@ private slots:
         QTest::newRow("convert") << ":/Res/footer/convert.gif" << -1;
         QTest::newRow("clip") << ":/Res/footer/clip.gif" << -1;
         QTest::newRow("audio") << ":/Res/clip/audio.gif" << -1;
+        QTest::newRow("noise suppression") << ":/ns/Res/ns/ns.gif" << -1;
+        QTest::newRow("background music") << ":/1.3/Res/1.3/addbgm.gif" << -1;
     }
     void gifLoops()
     {

@@ -157,6 +157,11 @@ const QMap<QString, Fn> &table()
              g.p.drawPath(q);
              g.dot(12, 17.2, g.w * 0.62);
          }},
+        {"clock",
+         [](G &g) {
+             g.ring(12, 12, 8.5);
+             g.poly({{12, 7}, {12, 12}, {15.5, 14}});
+         }},
         {"hamburger",
          [](G &g) {
              g.line(5, 7, 19, 7);
@@ -333,6 +338,81 @@ const QMap<QString, Fn> &table()
          [](G &g) {
              g.line(12, 6.5, 12, 13.5);
              g.dot(12, 17.3, g.w * 0.65);
+         }},
+        {"arrow-left",
+         [](G &g) {
+             g.line(19, 12, 5.5, 12);
+             g.head({5, 12}, 180, 5);
+         }},
+        {"phone",
+         [](G &g) {
+             g.pen();
+             g.p.drawRoundedRect(QRectF(7, 3, 10, 18), 2.2, 2.2);
+             g.line(10.5, 6, 13.5, 6);
+             g.dot(12, 17.6, g.w * 0.6);
+         }},
+        {"lock",
+         [](G &g) {
+             g.pen();
+             g.p.drawRoundedRect(QRectF(5, 10.5, 14, 10.5), 2, 2);
+             QPainterPath shackle;
+             shackle.moveTo(8.5, 10.5);
+             shackle.lineTo(8.5, 7.5);
+             shackle.arcTo(QRectF(8.5, 4, 7, 7), 180, -180);
+             shackle.lineTo(15.5, 10.5);
+             g.p.drawPath(shackle);
+             g.line(12, 14.5, 12, 17);
+         }},
+        {"captcha",
+         [](G &g) {
+             g.pen();
+             g.p.drawRoundedRect(QRectF(3, 6, 18, 12), 2, 2);
+             QPainterPath wave;
+             wave.moveTo(6, 14);
+             wave.cubicTo(8, 8, 10, 8, 12, 12);
+             wave.cubicTo(14, 16, 16, 16, 18, 10);
+             g.p.drawPath(wave);
+         }},
+        {"penguin",
+         [](G &g) {
+             // Our own penguin: round body, two eyes, a beak and two feet.
+             g.pen();
+             g.p.drawEllipse(QRectF(6, 2.5, 12, 17));
+             g.dot(10, 8, g.w * 0.55);
+             g.dot(14, 8, g.w * 0.55);
+             g.solid({{10.6, 10.8}, {13.4, 10.8}, {12, 12.6}});
+             g.line(5.5, 13, 3.5, 16);
+             g.line(18.5, 13, 20.5, 16);
+             g.line(8, 21.5, 11, 21.5);
+             g.line(13, 21.5, 16, 21.5);
+         }},
+        {"chat",
+         [](G &g) {
+             // Two speech bubbles, the front one overlapping the back one.
+             g.pen();
+             QPainterPath back;
+             back.addEllipse(QRectF(2.5, 3, 13, 10.5));
+             g.p.drawPath(back);
+             g.line(5.5, 12, 4.5, 15.5);
+             g.line(4.5, 15.5, 8, 13.2);
+             g.dot(6.8, 8.2, g.w * 0.5);
+             g.dot(11.2, 8.2, g.w * 0.5);
+             g.p.save();
+             g.p.setPen(Qt::NoPen);
+             g.p.setCompositionMode(QPainter::CompositionMode_Clear);
+             g.p.drawEllipse(QRectF(9.2, 9.2, 13.6, 10.6));
+             g.p.restore();
+             g.pen();
+             g.p.drawEllipse(QRectF(10, 10, 12, 9));
+             g.line(19.5, 18.3, 20.5, 21);
+             g.line(20.5, 21, 17.5, 18.9);
+             g.dot(14, 14.5, g.w * 0.45);
+             g.dot(18, 14.5, g.w * 0.45);
+         }},
+        {"info",
+         [](G &g) {
+             g.dot(12, 6.7, g.w * 0.65);
+             g.line(12, 10.5, 12, 17.5);
          }},
     };
     return t;

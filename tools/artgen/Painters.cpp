@@ -441,16 +441,21 @@ void paintDropZone(QPainter &p, Job &j)
     dash.setDashPattern({5, 4});
     p.setPen(dash);
     p.setBrush(j.e.state ? QColor(57, 111, 254, 18) : QColor(Qt::transparent));
-    p.drawPath(rounded(QRectF(18, 18, j.w() - 36, j.h() - 36), 10));
-    const QPointF c(j.w() / 2.0, j.h() / 2.0 - 36);
+    const qreal inset = j.h() < 250 ? 6 : 18;
+    p.drawPath(rounded(QRectF(inset, inset, j.w() - 2 * inset, j.h() - 2 * inset), 10));
+    // A small zone (the cut page's) keeps the same parts at about half the size.
+    const bool small = inset < 18;
+    const qreal k = small ? 0.5 : 1.0;
+    const QPointF c(j.w() / 2.0, j.h() / 2.0 - (small ? 22 : 36));
     p.setPen(Qt::NoPen);
     p.setBrush(j.e.state ? kBlue : kPanel);
-    p.drawEllipse(c, 46, 46);
-    j.glyph(p, j.str("glyph", "file-plus"), QRectF(c.x() - 28, c.y() - 28, 56, 56),
-            j.e.state ? QColor(Qt::white) : kInk, 1.7);
-    centredText(p, j.str("text"), font(20, true), j.e.state ? QColor(Qt::white) : kInk, c.x(),
-                c.y() + 82);
-    centredText(p, j.str("subtext"), font(14), kMuted, c.x(), c.y() + 114);
+    p.drawEllipse(c, 46 * k, 46 * k);
+    j.glyph(p, j.str("glyph", "file-plus"), QRectF(c.x() - 28 * k, c.y() - 28 * k, 56 * k, 56 * k),
+            j.e.state ? QColor(Qt::white) : kInk, small ? 2.0 : 1.7);
+    centredText(p, j.str("text"), font(small ? 15 : 20, true), j.e.state ? QColor(Qt::white) : kInk,
+                c.x(), c.y() + (small ? 44 : 82));
+    centredText(p, j.str("subtext"), font(small ? 12 : 14), kMuted, c.x(),
+                c.y() + (small ? 66 : 114));
 }
 
 // Preview placeholder: a record on the dark screen over a faint waveform.
@@ -477,7 +482,37 @@ void paintPlaceholder(QPainter &p, Job &j)
     p.setPen(Qt::NoPen);
     p.setBrush(kBlue);
     p.drawEllipse(c, 22, 22);
-    j.glyph(p, "note", QRectF(c.x() - 14, c.y() - 14, 28, 28), Qt::white, 2);
+    j.glyph(p, j.str("glyph", "note"), QRectF(c.x() - 14, c.y() - 14, 28, 28), Qt::white, 2);
+}
+
+// A small note card: bulleted lines, each with an optional blue hint under it.
+//   line1= hint1= line2= hint2= ...
+void paintTipCard(QPainter &p, Job &j)
+{
+    const QRectF card(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.setPen(QPen(kLine, 1));
+    p.setBrush(kPanel);
+    p.drawPath(rounded(card, 4));
+    const QFont f = font(j.num("font", 12));
+    const QFontMetricsF fm(f);
+    const qreal lineH = fm.height() + 3;
+    qreal y = 12 + fm.ascent();
+    p.setFont(f);
+    for (int i = 1; j.has(QStringLiteral("line%1").arg(i)); ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kCyan);
+        p.drawEllipse(QPointF(14, y - fm.ascent() / 2 + 1), 2.2, 2.2);
+        p.setPen(kInk);
+        p.drawText(QPointF(22, y), j.str(QStringLiteral("line%1").arg(i)));
+        y += lineH;
+        const QString hint = j.str(QStringLiteral("hint%1").arg(i));
+        if (!hint.isEmpty()) {
+            p.setPen(kBlueHi);
+            p.drawText(QPointF(22, y), hint);
+            y += lineH;
+        }
+        y += 4;
+    }
 }
 
 // Playing indicator: a level meter that bounces and loops seamlessly.
@@ -538,6 +573,14 @@ void paintHandle(QPainter &p, Job &j)
     p.fillRect(lower ? QRectF(w - 1, 0, 1, h) : QRectF(0, 0, 1, h), QColor(0, 0, 0, 60));
 }
 
+// The strip that joins a row of choice dots: a thin rounded line across the middle.
+void paintTrack(QPainter &p, Job &j)
+{
+    const qreal t = j.num("thickness", 2), inset = j.num("inset", 8);
+    p.fillPath(rounded(QRectF(inset, (j.h() - t) / 2, j.w() - 2 * inset, t), t / 2),
+               j.colour("fill", kLine));
+}
+
 void paintRect(QPainter &p, Job &j)
 {
     p.fillPath(rounded(QRectF(0, 0, j.w(), j.h()), j.num("radius", 0)),
@@ -560,6 +603,83 @@ void paintDot(QPainter &p, Job &j)
         p.setBrush(j.colour("inner", kBlue));
         p.drawEllipse(QPointF(j.w() / 2.0, j.h() / 2.0), id / 2, id / 2);
     }
+}
+
+// A large sign-in tile: a colour square, a glyph and its caption below.
+void paintTile(QPainter &p, Job &j)
+{
+    const QRectF r(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.fillPath(rounded(r, j.num("radius", 10)), j.colour("fill", kBlue));
+    const qreal g = j.w() * j.num("scale", 0.42);
+    const QColor fg = j.colour("fg", Qt::white);
+    j.glyph(p, j.str("glyph"), QRectF((j.w() - g) / 2, j.h() * 0.36 - g / 2, g, g), fg,
+            j.num("stroke", 1.8));
+    centredText(p, j.str("text"), font(j.num("font", 16), true), fg, j.w() / 2.0, j.h() * 0.78);
+}
+
+// The sign-in dialog's left artwork: a blue band with the name, a line under it
+// and a sound motif.
+void paintWelcome(QPainter &p, Job &j)
+{
+    QLinearGradient band(0, 0, j.w() * 0.4, j.h());
+    band.setColorAt(0, QColor("#4C7DFF"));
+    band.setColorAt(1, QColor("#2A57E0"));
+    p.fillRect(QRectF(0, 0, j.w(), j.h()), band);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 22));
+    p.drawEllipse(QPointF(j.w() * 0.9, j.h() * 0.08), 90, 90);
+    p.drawEllipse(QPointF(j.w() * 0.05, j.h() * 0.95), 110, 110);
+    centredText(p, j.str("text"), font(22, true), Qt::white, j.w() / 2.0, j.h() * 0.26);
+    centredText(p, j.str("subtext"), font(12), QColor(255, 255, 255, 210), j.w() / 2.0,
+                j.h() * 0.26 + 34);
+    const QPointF c(j.w() / 2.0, j.h() * 0.6);
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(QColor(255, 255, 255, 70 - 20 * i), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 44.0 + 18 * i, 44.0 + 18 * i);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(c, 34, 34);
+    j.glyph(p, "note", QRectF(c.x() - 22, c.y() - 22, 44, 44), kBlue, 2.2);
+    const int bars = 26;
+    const qreal step = j.w() / qreal(bars);
+    for (int i = 0; i < bars; ++i) {
+        const qreal h = 8 + 30 * qAbs(qSin(i * 0.7) * qCos(i * 0.23));
+        p.fillPath(rounded(QRectF(i * step + step / 2 - 2, j.h() * 0.86 - h / 2, 4, h), 2),
+                   QColor(255, 255, 255, 60));
+    }
+}
+
+// A small hint bubble: a light body with a pointer on its top edge at `at`.
+void paintTip(QPainter &p, Job &j)
+{
+    const qreal nh = j.num("notch", 7);
+    const qreal at = j.num("at", j.w() / 2.0);
+    QPainterPath shape = rounded(QRectF(0.5, nh + 0.5, j.w() - 1, j.h() - nh - 1), 4);
+    QPainterPath tip;
+    tip.moveTo(at - nh, nh + 1);
+    tip.lineTo(at, 0.5);
+    tip.lineTo(at + nh, nh + 1);
+    tip.closeSubpath();
+    shape = shape.united(tip).simplified();
+    p.fillPath(shape, j.colour("fill", QColor("#F4F6FB")));
+    p.setPen(QPen(j.colour("border", QColor("#C9CEDD")), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+}
+
+// An on/off switch: a pill track, blue when on, with its knob at that end.
+void paintToggle(QPainter &p, Job &j)
+{
+    const bool on = j.byState("on") == QLatin1String("1");
+    const QRectF track(0.5, 0.5, j.w() - 1, j.h() - 1);
+    p.fillPath(rounded(track, track.height() / 2), on ? j.colour("fill", kBlue) : kLine);
+    const qreal d = track.height() - 4;
+    const qreal x = on ? track.right() - 2 - d : track.left() + 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? QColor(Qt::white) : kInk);
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
 }
 
 // Merge list link marks: a dotted connector from the row's edge to a small ring,
@@ -625,10 +745,16 @@ const QMap<QString, PaintFn> &painters()
         {"equalizer", paintEqualizer},
         {"marker", paintMarker},
         {"handle", paintHandle},
+        {"track", paintTrack},
         {"rect", paintRect},
         {"dot", paintDot},
+        {"tile", paintTile},
+        {"welcome", paintWelcome},
+        {"tip", paintTip},
+        {"toggle", paintToggle},
         {"link", paintLink},
         {"turn", paintTurn},
+        {"tipcard", paintTipCard},
     };
     return m;
 }

@@ -257,6 +257,8 @@ void mergeShots(const QPixmap &dimmed)
 
 } // namespace
 
+void galleryClipRows(const QString &outDir);
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -412,5 +414,6 @@ int main(int argc, char **argv)
     mergeShots(dimmed);
 #endif
     delete win;
+    galleryClipRows(outDir);
     return 0;
 }

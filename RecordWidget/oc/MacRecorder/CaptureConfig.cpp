@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 const QString kAggregateInputName = QStringLiteral("MR-InputDevice");
 const QString kLoopbackInputName = QStringLiteral("BlackHole 2ch");
 
@@ -116,14 +118,34 @@ void pickCaptureDevices(CaptureConfig &config, const DeviceTable &table)
     qDebug() << "m_inputAudioDevice:" << config.m_inputAudioDevice;
 }
 
-void prepareSegmentFolder(CaptureConfig &config)
+bool prepareSegmentFolder(CaptureConfig &config)
 {
-    // The data folder and its segment folder stay private to the user.
-    const QString dataFolder = appDataFolder();
-    makePrivateFolder(dataFolder);
-    config.m_segmentDir = dataFolder + QStringLiteral("/tmp");
-    if (!QFileInfo::exists(config.m_segmentDir))
-        makePrivateFolder(config.m_segmentDir);
+    // A fresh private folder per recording: a late clean-up of an earlier
+    // recording can then never touch this one's segments.
+    config.m_segmentDir.clear();
+    config.m_segments.clear();
+    config.m_listFile.clear();
+    const QString tmp = segmentParentFolder();
+    if (QFileInfo(tmp).isSymLink() || !makePrivateFolder(appDataFolder()) ||
+        !makePrivateFolder(tmp) || !isOwnPrivateFolder(tmp)) {
+        qDebug() << "segment folder refused:" << tmp;
+        return false;
+    }
+    const QString folder = tmp + QLatin1Char('/') + uniqueTimeName();
+    const QFileInfo fi(folder);
+    // mkdir fails on an existing name, a link included.
+    if (fi.exists() || fi.isSymLink() ||
+        ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+        qDebug() << "segment folder refused:" << folder;
+        return false;
+    }
+    config.m_segmentDir = folder;
+    return true;
+}
+
+QString segmentParentFolder()
+{
+    return appDataFolder() + QStringLiteral("/tmp");
 }
 
 QString nextAudioSegmentName(const CaptureConfig &config, const QString &folder, QString &name)

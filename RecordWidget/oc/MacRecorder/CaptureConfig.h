@@ -34,7 +34,10 @@ QStringList buildListDevicesArgs();
 // `text` is the listing's error output followed by its standard output.
 DeviceTable parseDeviceList(const QByteArray &text);
 void pickCaptureDevices(CaptureConfig &config, const DeviceTable &table);
-void prepareSegmentFolder(CaptureConfig &config);
+// Makes a new private folder for one recording's segments inside
+// segmentParentFolder() and starts an empty segment list; false when refused.
+bool prepareSegmentFolder(CaptureConfig &config);
+QString segmentParentFolder(); // the data folder's "tmp"
 QString nextAudioSegmentName(const CaptureConfig &config, const QString &folder, QString &name);
 QStringList buildAudioRecordArgs(CaptureConfig &config);
 void writeConcatList(CaptureConfig &config);

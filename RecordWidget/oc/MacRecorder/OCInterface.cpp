@@ -14,7 +14,11 @@ OCInterface::OCInterface()
 {
     // The aggregate must not outlive the program.
     if (QCoreApplication *app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { restoreDevices(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
+            if (beforeQuitRestore_)
+                beforeQuitRestore_();
+            restoreDevices();
+        });
 }
 
 int OCInterface::micPermissionStatus()

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The recorder's face to the sound system: device preparation, the preferred
 // device names and the microphone permission. One instance for the program.
 class OCInterface
@@ -24,6 +26,9 @@ public:
     void setRecordType(int type);
     // Removes the devices made for a recording; at its end and at quit.
     void restoreDevices();
+    // Runs at quit before the devices are removed (the recorder saves its
+    // recording there).
+    void setBeforeQuitRestore(std::function<void()> f) { beforeQuitRestore_ = std::move(f); }
 
     const MRRecordManager &manager() const { return manager_; }
 
@@ -37,4 +42,5 @@ public:
 private:
     OCInterface();
     MRRecordManager manager_;
+    std::function<void()> beforeQuitRestore_;
 };

@@ -171,7 +171,9 @@ QList<quint32> aggregateModules(const QList<ModuleInfo> &modules, const QString 
 
 bool isValidObjectName(const QString &name)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9._-]{1,127}$"));
+    // No leading "-": pactl would read the name as one of its options.
+    static const QRegularExpression valid(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._][A-Za-z0-9._-]{0,126}")));
     return valid.match(name).hasMatch();
 }
 

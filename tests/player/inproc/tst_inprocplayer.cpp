@@ -92,6 +92,7 @@ private slots:
     void pauseOnEndIsKept();
     void closeWhileRunning_data();
     void closeWhileRunning();
+    void callsDoNotWaitForAFullQueue();
     void queueHoldsAtMost100();
     void outputFollowsTheSource_data();
     void outputFollowsTheSource();
@@ -138,6 +139,13 @@ void TstInprocPlayer::initTestCase()
         QStringList{"-f", "lavfi", "-i", ramp(2), "-f", "lavfi", "-i", sine(2, 44100), "-ac", "6"} +
             h264 + QStringList{"-c:a", "aac"}));
     QVERIFY(testmedia::tone(file("audio.m4a"), 2));
+    // One picture and one sound packet a second: the queues fill far ahead, and
+    // each packet leaves them only a second after the one before.
+    QVERIFY(testmedia::generate(
+        file("slow.mkv"),
+        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=1:duration=150", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=8000:samples_per_frame=8000:duration=150", "-c:v",
+         "libx264", "-pix_fmt", "yuv420p", "-g", "1", "-c:a", "pcm_s16le"}));
     QVERIFY(
         testmedia::generate(file("silent.mp4"), QStringList{"-f", "lavfi", "-i", ramp(2)} + h264));
     QFile text(file("text.mp4"));
@@ -440,6 +448,29 @@ void TstInprocPlayer::closeWhileRunning_data()
     QTest::newRow("close while paused") << 600 << true << true;
     QTest::newRow("delete while playing") << 600 << false << false;
     QTest::newRow("delete while paused") << 300 << true << false;
+}
+
+// While the control thread waits for room in a full queue, the page's calls
+// still get through at once.
+void TstInprocPlayer::callsDoNotWaitForAFullQueue()
+{
+    ImageDisplay view;
+    view.resize(160, 120);
+    view.show();
+    auto player = open("slow.mkv", &view);
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->positionMs > 1500, 10000);
+    qint64 longest = 0;
+    QElapsedTimer span;
+    span.start();
+    while (span.elapsed() < 3000) {
+        QElapsedTimer call;
+        call.start();
+        player->SetPause(false);
+        longest = qMax(longest, call.elapsed());
+        QTest::qWait(10);
+    }
+    QVERIFY2(longest < 250, qPrintable(QString::number(longest)));
 }
 
 void TstInprocPlayer::closeWhileRunning()

@@ -1,5 +1,6 @@
 #include "VideoPlayer.h"
 
+#include "ChildProcess.h"
 #include "MpvClient.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -125,10 +126,10 @@ private slots:
     {
         VideoPlayer p(WId(-1));
         p.play(tone);
-        QCOMPARE(mpvProcesses().size(), 1);
+        QTRY_COMPARE(mpvProcesses().size(), 1);
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
-        QCOMPARE(mpv.get("path").toString(), tone);
+        QTRY_VERIFY(mpv.open(p.socketPath()));
+        QTRY_COMPARE(mpv.get("path").toString(), tone);
         QCOMPARE(mpv.get("volume").toDouble(), 100.0); // the new controller's 50, doubled
         QCOMPARE(mpv.get("pause").toBool(), false);
         QTRY_VERIFY(mpv.timePos() > 0.2); // the sound server takes a moment to start
@@ -139,8 +140,17 @@ private slots:
 
         p.pause(false);
         QTRY_COMPARE(mpv.get("pause").toBool(), true);
-        QTest::qWait(200); // the position may settle once after the pause takes effect
-        const double t1 = mpv.timePos();
+        // The position may settle once after the pause takes effect: wait
+        // until two reads apart agree.
+        double t1 = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const double before = mpv.timePos();
+                QTest::qWait(200);
+                t1 = mpv.timePos();
+                return t1 == before;
+            }(),
+            10000);
         const QTime counted = p.getCurrentTime();
         QTest::qWait(500);
         QCOMPARE(mpv.timePos(), t1);
@@ -158,7 +168,7 @@ private slots:
         VideoPlayer p(WId(-1));
         p.play(tone);
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
 
         p.pause(true); // already playing: still playing afterwards
         p.setVolume(30);
@@ -178,7 +188,7 @@ private slots:
         VideoPlayer p(WId(-1));
         p.play(tone);
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
         p.pause(false);
         QTRY_COMPARE(mpv.get("pause").toBool(), true);
 
@@ -195,6 +205,52 @@ private slots:
         QVERIFY(mpv.timePos() >= 1.0);
     }
 
+    // Commands given before mpv has bound its socket reach it once it has.
+    void commandsBeforeTheConnection()
+    {
+        VideoPlayer p(WId(-1));
+        p.play(tone);
+        QVERIFY(!p.isConnected());
+        p.setVolume(30);
+        p.pause(false);
+        p.setVolume(35);
+        MpvClient mpv;
+        QTRY_VERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(p.isConnected());
+        QTRY_COMPARE(mpv.get("pause").toBool(), true);
+        // Paused, the second volume waits for the resume.
+        QTRY_COMPARE(mpv.get("volume").toDouble(), 60.0);
+        p.pause(true);
+        QTRY_COMPARE(mpv.get("volume").toDouble(), 70.0);
+
+        p.play(other);
+        p.setCurrent(3000);
+        QTRY_VERIFY(mpv.open(p.socketPath()));
+        QTRY_COMPARE(mpv.get("path").toString(), other);
+        QTRY_VERIFY(mpv.timePos() >= 3.0);
+        QCOMPARE(mpv.get("pause").toBool(), false);
+    }
+
+    // mpv does not read its standard input: what the position queries leave
+    // there stays small however long the preview runs.
+    void standardInputStaysSmall()
+    {
+        VideoPlayer p(WId(-1));
+        p.play(tone);
+        MpvClient mpv;
+        QTRY_VERIFY(mpv.open(p.socketPath()));
+        auto *child = p.findChild<ChildProcess *>();
+        QVERIFY(child && child->process());
+        qint64 most = 0;
+        for (int i = 0; i < 4000; ++i) {
+            p.refresh();
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+            most = qMax(most, child->process()->bytesToWrite());
+        }
+        QVERIFY2(most <= 4096 + 64, qPrintable(QString::number(most)));
+    }
+
     void volume()
     {
         VideoPlayer p(WId(-1));
@@ -202,7 +258,7 @@ private slots:
         QCOMPARE(p.volume(), 50);
         p.play(tone);
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
         QCOMPARE(mpv.get("volume").toDouble(), 100.0);
 
         p.setVolume(30);
@@ -224,7 +280,7 @@ private slots:
 
         // A new file starts at the stored volume.
         p.play(other);
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
         QCOMPARE(mpv.get("volume").toDouble(), 80.0);
     }
 
@@ -233,11 +289,11 @@ private slots:
         VideoPlayer p(WId(-1));
         p.play(tone);
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
         QTest::qWait(300);
         p.stop();
         QTRY_COMPARE(mpv.get("pause").toBool(), true);
-        QCOMPARE(mpvProcesses().size(), 1);
+        QTRY_COMPARE(mpvProcesses().size(), 1);
         const QTime counted = p.getCurrentTime();
         QVERIFY(counted > QTime(0, 0));
         QTest::qWait(300);
@@ -266,13 +322,13 @@ private slots:
         QVERIFY2(highest >= 1000 && highest <= 1100, qPrintable(QString::number(highest)));
         QVERIFY(msOf(p.getCurrentTime()) < 500);
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
         QVERIFY(mpv.timePos() < 0.6);
-        QCOMPARE(mpvProcesses().size(), 1);
+        QTRY_COMPARE(mpvProcesses().size(), 1);
 
         // The end time holds for the next pass, also after quit().
         p.quit();
-        QVERIFY(mpvProcesses().isEmpty());
+        QTRY_VERIFY(mpvProcesses().isEmpty());
         p.play(tone);
         const QList<int> third = mpvProcesses();
         QTRY_VERIFY_WITH_TIMEOUT(replaced(third), 5000);
@@ -283,12 +339,12 @@ private slots:
         VideoPlayer a(WId(-1)), b(WId(1));
         a.play(tone);
         b.play(other);
-        QCOMPARE(mpvProcesses().size(), 2);
+        QTRY_COMPARE(mpvProcesses().size(), 2);
         MpvClient ma, mb;
-        QVERIFY(ma.open(a.socketPath()));
-        QVERIFY(mb.open(b.socketPath()));
-        QCOMPARE(ma.get("path").toString(), tone);
-        QCOMPARE(mb.get("path").toString(), other);
+        QTRY_VERIFY(ma.open(a.socketPath()));
+        QTRY_VERIFY(mb.open(b.socketPath()));
+        QTRY_COMPARE(ma.get("path").toString(), tone);
+        QTRY_COMPARE(mb.get("path").toString(), other);
 
         a.pause(false);
         b.setVolume(10);
@@ -298,7 +354,7 @@ private slots:
         QCOMPARE(ma.get("volume").toDouble(), 100.0);
 
         a.quit();
-        QCOMPARE(mpvProcesses().size(), 1);
+        QTRY_COMPARE(mpvProcesses().size(), 1);
         QCOMPARE(mb.get("pause").toBool(), false);
     }
 
@@ -307,35 +363,35 @@ private slots:
         auto p = std::make_unique<VideoPlayer>(WId(-1));
         p->play(tone);
         const QString socket = p->socketPath();
-        QVERIFY(QFileInfo::exists(socket));
+        QTRY_VERIFY(QFileInfo::exists(socket));
         QTest::qWait(300);
         p->quit();
-        QVERIFY(mpvProcesses().isEmpty());
-        QVERIFY(!QFileInfo::exists(socket));
+        QTRY_VERIFY(mpvProcesses().isEmpty());
+        QTRY_VERIFY(!QFileInfo::exists(socket));
         QCOMPARE(p->getCurrentTime(), QTime(0, 0));
         QTest::qWait(300); // nothing counts or restarts
         QCOMPARE(p->getCurrentTime(), QTime(0, 0));
-        QVERIFY(mpvProcesses().isEmpty());
+        QTRY_VERIFY(mpvProcesses().isEmpty());
         p->pause(false);
         p->setCurrent(100);
         p->setVolume(10);
         p->refresh();
 
         p->play(tone);
-        QCOMPARE(mpvProcesses().size(), 1);
+        QTRY_COMPARE(mpvProcesses().size(), 1);
         p.reset();
-        QVERIFY(mpvProcesses().isEmpty());
-        QVERIFY(!QFileInfo::exists(socket));
+        QTRY_VERIFY(mpvProcesses().isEmpty());
+        QTRY_VERIFY(!QFileInfo::exists(socket));
     }
 
     void missingFileIsHarmless()
     {
         VideoPlayer p(WId(-1));
         p.play(tone);
-        QCOMPARE(mpvProcesses().size(), 1);
+        QTRY_COMPARE(mpvProcesses().size(), 1);
         p.play(dir.filePath("missing.wav")); // ends the previous preview, starts nothing
-        QVERIFY(mpvProcesses().isEmpty());
-        QVERIFY(!QFileInfo::exists(p.socketPath()));
+        QTRY_VERIFY(mpvProcesses().isEmpty());
+        QTRY_VERIFY(!QFileInfo::exists(p.socketPath()));
         p.setVolume(30);
         QCOMPARE(p.volume(), 50);
         p.pause(false);
@@ -343,7 +399,7 @@ private slots:
         p.refresh();
         p.stop();
         p.quit();
-        QVERIFY(mpvProcesses().isEmpty());
+        QTRY_VERIFY(mpvProcesses().isEmpty());
     }
 
     void unplayableInputIsHarmless_data()
@@ -371,7 +427,7 @@ private slots:
         p.stop();
         QTest::qWait(300);
         QTRY_VERIFY(mpvProcesses().isEmpty()); // no restart loop either
-        QVERIFY(!QFileInfo::exists(p.socketPath()));
+        QTRY_VERIFY(!QFileInfo::exists(p.socketPath()));
     }
 
     void killedMpvIsHarmless()
@@ -399,12 +455,12 @@ private slots:
         p.pause(true);
         p.stop();
         QTest::qWait(500);
-        QVERIFY(mpvProcesses().isEmpty());
-        QVERIFY(!QFileInfo::exists(p.socketPath()));
+        QTRY_VERIFY(mpvProcesses().isEmpty());
+        QTRY_VERIFY(!QFileInfo::exists(p.socketPath()));
 
         p.play(tone);
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
         QCOMPARE(mpv.get("pause").toBool(), false);
     }
 
@@ -414,11 +470,11 @@ private slots:
         p.play(tone);
         const QList<int> first = mpvProcesses();
         MpvClient mpv;
-        QVERIFY(mpv.open(p.socketPath()));
+        QTRY_VERIFY(mpv.open(p.socketPath()));
         mpv.call({"quit"}); // mpv ends with exit code 0
         QTRY_VERIFY_WITH_TIMEOUT(replaced(first), 5000);
         QTRY_VERIFY(mpv.open(p.socketPath()));
-        QCOMPARE(mpv.get("path").toString(), tone);
+        QTRY_COMPARE(mpv.get("path").toString(), tone);
     }
 };
 

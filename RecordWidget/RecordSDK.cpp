@@ -1,0 +1,111 @@
+#include "RecordSDK.h"
+
+#include "MyMessageBox.h"
+#include "OCInterface.h"
+#include "RecordPrivate.h"
+
+#include <QDebug>
+
+namespace {
+
+// At quit a recording in progress and the joins get this long each.
+const int kQuitJoinMs = 10000;
+
+} // namespace
+
+RecordSDK::RecordSDK(QObject *parent)
+    : QObject(parent), d(std::make_unique<RecordPrivate>()), m_oc(OCInterface::instance())
+{
+    connect(d.get(), &RecordPrivate::recordFailed, this, &RecordSDK::recordFailed);
+    // Before the devices go at quit, the recording is saved.
+    m_oc->setBeforeQuitRestore([this] { d->finish(kQuitJoinMs); });
+}
+
+RecordSDK::~RecordSDK()
+{
+    m_oc->setBeforeQuitRestore(nullptr);
+}
+
+bool RecordSDK::isMicAuthorized()
+{
+    const int status = m_oc->micPermissionStatus();
+    qDebug() << "result :" << status;
+    return status == 0;
+}
+
+void RecordSDK::requestMicPermission()
+{
+    switch (m_oc->micPermissionStatus()) {
+    case 0:
+        qDebug() << "Owner mic permission";
+        break;
+    case 2:
+        qDebug() << "request mic permission";
+        m_oc->requestMicPermission();
+        break;
+    case 1: {
+        m_oc->requestMicPermission();
+        qDebug() << "request mic permission open setting";
+        MyMessageBox box(3, nullptr);
+        if (box.exec() == 1)
+            m_oc->openMicPrivacySettings();
+        break;
+    }
+    default:
+        m_oc->requestMicPermission();
+        break;
+    }
+}
+
+void RecordSDK::setInputType(int type)
+{
+    d->config().m_inputType = type;
+    m_oc->setRecordType(type);
+}
+
+void RecordSDK::setFormat(int format)
+{
+    d->config().m_format = format;
+}
+
+void RecordSDK::setOutputDir(const QString &folder)
+{
+    d->config().m_outputDir = folder;
+}
+
+void RecordSDK::initDevices(QString micName, QString outputName)
+{
+    m_oc->prepareDevices(micName, outputName);
+}
+
+QString RecordSDK::micName()
+{
+    return m_oc->preferredMicName();
+}
+
+QString RecordSDK::headphoneName()
+{
+    return m_oc->preferredHeadphoneName();
+}
+
+void RecordSDK::setDevice(const QString &name)
+{
+    d->config().m_deviceName = name;
+}
+
+void RecordSDK::start(const QString &outputPath)
+{
+    m_oc->setRecordType(d->config().m_inputType);
+    d->setOutputFile(outputPath);
+    d->startCaptureAndRecord();
+}
+
+void RecordSDK::pause()
+{
+    d->pauseCaptureAndRecord();
+}
+
+void RecordSDK::stop()
+{
+    d->stopCaptureAndRecord();
+}

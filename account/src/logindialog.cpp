@@ -1,0 +1,605 @@
+#include "logindialog.h"
+
+#include "AccountLog.h"
+#include "ButtonAgent.h"
+#include "UserManager.h"
+#include "WebInterfaceClient.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimerEvent>
+
+#include <cmath>
+
+namespace {
+
+// The account state keeps the same file with the same set-up: one codec for
+// the whole file, so a write here never re-encodes the "User" keys.
+QSettings *openSettings()
+{
+    return new QSettings(UserManager::configFile(), QSettings::IniFormat);
+}
+
+} // namespace
+
+LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Mapped);
+    setWindowModality(Qt::WindowModal);
+    installEventFilter(this);
+}
+
+LoginDialog::~LoginDialog()
+{
+    disconnect(this, &LoginDialog::webInterfaceCallback_signal, this,
+               &LoginDialog::onWebInterfaceCallback);
+    // Once the client is gone no callback of it runs any more.
+    m_client.reset();
+}
+
+void LoginDialog::bindWidgets(
+    QObject *headerWidget_, QStackedWidget *stackedWidget_, QStackedWidget *loginStack_,
+    QLabel *labelRegistMsgErr_, QPushButton *registGetMessageButton_, QLabel *labelLoginMsgErr_,
+    QLineEdit *lineEditRegisPhone_, QPushButton *loginGetMessageButton_, QLabel *labelResetPwdErr_,
+    QPushButton *registButton_, QPushButton *resetGetMessageButton_,
+    QLineEdit *lineEditLoginMsgPhone_, QLabel *labelLoginPwdErr_, QLabel *labelRegistCaptchaErr_,
+    QLabel *labelRegistPwdErr_, QPushButton *MessageLoginButton_, QLabel *labelRegistCaptcha_,
+    QPushButton *PwdLoginButton_, QPushButton *resetPwdButton_, QLabel *labelResetCaptcha_,
+    QLabel *labelLoginMsgCaptcha_, QPushButton *switchToLoginPwd_, QWidget *pageLogin_,
+    QLabel *label_qqLogin_, QLabel *label_wechartLogin_, QLabel *label_passwadLogin_,
+    QLineEdit *lineEditLoginMsgMsg_, QPushButton *QQButton_, QLineEdit *lineEditLoginPwdPhone_,
+    QLineEdit *lineEditLoginPwdPwd_, QLabel *labelRegistPhoneErr_, QLabel *label_phoneLogin_,
+    QLineEdit *lineEditLoginMsgCaptcha_, QLineEdit *lineEditRegistCaptcha_, QWidget *loginPwd_,
+    QWidget *loginMessage_, QLineEdit *lineEditResetPwd_, QPushButton *WechatButton_,
+    QPushButton *returnButton_, QLineEdit *lineEditResetPhone_, QLineEdit *lineEditResetCaptcha_,
+    QStackedWidget *mainstackedWidget_, QWidget *loginRegist_, QWidget *pageOther_,
+    QLineEdit *lineEditRegistPwd_, QPushButton *QQLogin_, QPushButton *WechatLogin_,
+    QLineEdit *lineEditResetMessage_, QLineEdit *lineEditRegistMessage_, QWidget *login_,
+    QWidget *pageResetSucc_, QWidget *pageResetPwd_)
+{
+    headerWidget_->installEventFilter(this);
+    headerWidget = headerWidget_;
+    stackedWidget = stackedWidget_;
+    loginStack = loginStack_;
+    labelRegistMsgErr = labelRegistMsgErr_;
+    registGetMessageButton = registGetMessageButton_;
+    labelLoginMsgErr = labelLoginMsgErr_;
+    lineEditRegisPhone = lineEditRegisPhone_;
+    loginGetMessageButton = loginGetMessageButton_;
+    labelResetPwdErr = labelResetPwdErr_;
+    registButton = registButton_;
+    resetGetMessageButton = resetGetMessageButton_;
+    lineEditLoginMsgPhone = lineEditLoginMsgPhone_;
+    labelLoginPwdErr = labelLoginPwdErr_;
+    labelRegistCaptchaErr = labelRegistCaptchaErr_;
+    labelRegistPwdErr = labelRegistPwdErr_;
+    MessageLoginButton = MessageLoginButton_;
+    labelRegistCaptcha = labelRegistCaptcha_;
+    PwdLoginButton = PwdLoginButton_;
+    resetPwdButton = resetPwdButton_;
+    labelResetCaptcha = labelResetCaptcha_;
+    labelLoginMsgCaptcha = labelLoginMsgCaptcha_;
+    switchToLoginPwd = switchToLoginPwd_;
+    pageLogin = pageLogin_;
+    label_qqLogin = label_qqLogin_;
+    label_wechartLogin = label_wechartLogin_;
+    label_passwadLogin = label_passwadLogin_;
+    lineEditLoginMsgMsg = lineEditLoginMsgMsg_;
+    QQButton = QQButton_;
+    lineEditLoginPwdPhone = lineEditLoginPwdPhone_;
+    lineEditLoginPwdPwd = lineEditLoginPwdPwd_;
+    labelRegistPhoneErr = labelRegistPhoneErr_;
+    label_phoneLogin = label_phoneLogin_;
+    lineEditLoginMsgCaptcha = lineEditLoginMsgCaptcha_;
+    lineEditRegistCaptcha = lineEditRegistCaptcha_;
+    loginPwd = loginPwd_;
+    loginMessage = loginMessage_;
+    lineEditResetPwd = lineEditResetPwd_;
+    WechatButton = WechatButton_;
+    returnButton = returnButton_;
+    lineEditResetPhone = lineEditResetPhone_;
+    lineEditResetCaptcha = lineEditResetCaptcha_;
+    mainstackedWidget = mainstackedWidget_;
+    loginRegist = loginRegist_;
+    pageOther = pageOther_;
+    lineEditRegistPwd = lineEditRegistPwd_;
+    QQLogin = QQLogin_;
+    WechatLogin = WechatLogin_;
+    lineEditResetMessage = lineEditResetMessage_;
+    lineEditRegistMessage = lineEditRegistMessage_;
+    login = login_;
+    pageResetSucc = pageResetSucc_;
+    pageResetPwd = pageResetPwd_;
+    initDialog();
+}
+
+void LoginDialog::setTitleStrip(QWidget *strip)
+{
+    titleStrip = strip;
+    if (strip)
+        strip->installEventFilter(this);
+}
+
+void LoginDialog::initDialog()
+{
+    m_qqPollTimerId = -1;
+    m_wechatPollTimerId = -1;
+    stackedWidget->setCurrentIndex(0);
+    loginStack->setCurrentIndex(1);
+    connect(this, &LoginDialog::webInterfaceCallback_signal, this,
+            &LoginDialog::onWebInterfaceCallback);
+    lineEditRegisPhone->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), this));
+    connect(new ButtonAgent(labelRegistCaptcha), &ButtonAgent::clicked, this,
+            &LoginDialog::registCaptcha_clicked);
+    connect(new ButtonAgent(labelLoginMsgCaptcha), &ButtonAgent::clicked, this,
+            &LoginDialog::loginCaptcha_clicked);
+    connect(new ButtonAgent(labelResetCaptcha), &ButtonAgent::clicked, this,
+            &LoginDialog::resetCaptcha_clicked);
+    clearErr();
+    m_client = UserManager::Instance()->createWebInterfaceClient(this);
+    m_client->setCallback(&LoginDialog::webInterfaceCallbackThunk);
+    switchPage(5);
+    m_telephoneNumber.clear();
+    loadLoginSettings();
+}
+
+void LoginDialog::makeDefault(QPushButton *button)
+{
+    button->setDefault(true);
+    button->setFocus();
+    button->setShortcut(QKeySequence(QKeySequence::InsertParagraphSeparator));
+}
+
+void LoginDialog::requestCaptcha(int objectId)
+{
+    m_client->requestImgVerify(78, 30, 4, 15, objectId);
+}
+
+void LoginDialog::switchPage(int page)
+{
+    clearErr();
+    mainstackedWidget->setCurrentWidget(login);
+    returnButton->hide();
+    switch (page) {
+    case 0:
+        requestCaptcha(RegistCaptchaId);
+        stackedWidget->setCurrentWidget(pageLogin);
+        loginStack->setCurrentWidget(loginRegist);
+        makeDefault(registButton);
+        returnButton->show(); // the way back from registration
+        break;
+    case 1:
+        stackedWidget->setCurrentWidget(pageLogin);
+        loginStack->setCurrentWidget(loginPwd);
+        makeDefault(PwdLoginButton);
+        break;
+    case 2:
+        requestCaptcha(LoginCaptchaId);
+        stackedWidget->setCurrentWidget(pageLogin);
+        loginStack->setCurrentWidget(loginMessage);
+        makeDefault(MessageLoginButton);
+        break;
+    case 3:
+        requestCaptcha(ResetCaptchaId);
+        stackedWidget->setCurrentWidget(pageResetPwd);
+        makeDefault(resetPwdButton);
+        returnButton->show();
+        break;
+    case 4:
+        stackedWidget->setCurrentWidget(pageResetSucc);
+        makeDefault(switchToLoginPwd);
+        break;
+    case 5:
+        stackedWidget->setCurrentWidget(pageOther);
+        break;
+    default:
+        break;
+    }
+}
+
+void LoginDialog::loadLoginSettings()
+{
+    std::unique_ptr<QSettings> ini(openSettings());
+    if (ini->contains(QStringLiteral("TelephoneNumber")))
+        m_telephoneNumber = ini->value(QStringLiteral("TelephoneNumber")).toString();
+    int type = 4;
+    if (ini->contains(QStringLiteral("LoginType")))
+        type = ini->value(QStringLiteral("LoginType")).toInt();
+    label_wechartLogin->setVisible(type == 0);
+    label_qqLogin->setVisible(type == 1);
+    label_passwadLogin->setVisible(type == 2);
+    label_phoneLogin->setVisible(type == 3);
+}
+
+void LoginDialog::saveLoginType(int loginType)
+{
+    std::unique_ptr<QSettings> ini(openSettings());
+    ini->setValue(QStringLiteral("LoginType"), loginType);
+    ini->sync();
+}
+
+bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == headerWidget || (titleStrip && watched == titleStrip)) &&
+        m_drag.filter(this, event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- replies ----
+
+void LoginDialog::webInterfaceCallbackThunk(QObject *owner, int interfaceType, unsigned objectId,
+                                            std::string *reply)
+{
+    auto *dialog = qobject_cast<LoginDialog *>(owner);
+    if (!dialog || !reply)
+        return;
+    emit dialog->webInterfaceCallback_signal(interfaceType, static_cast<int>(objectId),
+                                             QString::fromUtf8(reply->c_str()));
+}
+
+void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QString reply)
+{
+    if (m_signedIn)
+        return;
+    int code = -1;
+    QString message;
+    QJsonObject object;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        object = doc.object();
+        code = object.value(QStringLiteral("code")).toInt(0);
+        message = object.value(QStringLiteral("message")).toString();
+    }
+    const bool ok = code == 10000;
+
+    switch (interfaceType) {
+    case WebInterfaceClient::ImgVerify:
+        if (objectId == RegistCaptchaId || objectId == LoginCaptchaId || objectId == ResetCaptchaId)
+            showCaptchaImage(objectId, code, message);
+        break;
+    case WebInterfaceClient::SmsVerify:
+        if (objectId != RegistSmsId && objectId != LoginSmsId && objectId != ResetSmsId)
+            break;
+        if (ok) {
+            startCountdown(objectId);
+        } else if (objectId == RegistSmsId) {
+            registCaptcha_clicked(false);
+            labelRegistMsgErr->setText(code == 19003 ? tr("账号已被注册")
+                                                     : tr("图片验证码输入错误"));
+        } else if (objectId == LoginSmsId) {
+            loginCaptcha_clicked(false);
+            labelLoginMsgErr->setText(tr("图片验证码输入错误"));
+        } else {
+            resetCaptcha_clicked(false);
+            labelResetPwdErr->setText(tr("图片验证码输入错误"));
+        }
+        break;
+    case WebInterfaceClient::Register:
+        if (objectId != RegisterId)
+            break;
+        if (ok)
+            completeSignIn(interfaceType, objectId, object);
+        else
+            labelRegistMsgErr->setText(tr("注册失败，请重新输入"));
+        break;
+    case WebInterfaceClient::Login:
+    case WebInterfaceClient::LoginQuick:
+        if (objectId == PwdLoginId) {
+            if (ok)
+                completeSignIn(interfaceType, objectId, object);
+            else
+                labelLoginPwdErr->setText(tr("账号、密码错误"));
+        } else if (objectId == SmsLoginId) {
+            if (ok)
+                completeSignIn(interfaceType, objectId, object);
+            else
+                labelLoginMsgErr->setText(tr("验证码错误"));
+        }
+        break;
+    case WebInterfaceClient::ForgetPwd:
+        if (objectId != ResetPwdId)
+            break;
+        if (ok)
+            switchPage(4);
+        else
+            labelResetPwdErr->setText(tr("重设密码失败，请重新尝试"));
+        break;
+    case WebInterfaceClient::WechatGuid:
+    case WebInterfaceClient::QQGuid:
+        // A refused web sign-in gives the provider buttons back; an accepted one opens
+        // the web sign-in dialog.
+        if ((objectId == QQGuidId || objectId == WechatGuidId) && !ok)
+            setOtherLoginStatus(true);
+        break;
+    case WebInterfaceClient::WechatState:
+        // Anything but a success means the user has not confirmed yet.
+        if ((objectId == QQStateId || objectId == WechatStateId) && ok)
+            completeSignIn(interfaceType, objectId, object);
+        break;
+    default:
+        break;
+    }
+}
+
+QPixmap LoginDialog::captchaPixmap(const QString &message)
+{
+    const int comma = message.indexOf(QLatin1Char(','));
+    const QString text = comma < 0 ? message : message.mid(comma + 1);
+    // Base64 of the limit, so an oversized answer is not decoded at all.
+    if (text.size() > (kCaptchaLimit / 3 + 1) * 4)
+        return QPixmap();
+    const QByteArray data = QByteArray::fromBase64(text.toLatin1());
+    if (data.isEmpty() || data.size() > kCaptchaLimit)
+        return QPixmap();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg" && format != "gif")
+        return QPixmap();
+    QPixmap pixmap;
+    pixmap.loadFromData(data, format.constData());
+    return pixmap;
+}
+
+void LoginDialog::showCaptchaImage(int objectId, int code, QString message)
+{
+    Q_UNUSED(code); // an image shows whatever the code says
+    QLabel *label = objectId == RegistCaptchaId  ? labelRegistCaptcha
+                    : objectId == LoginCaptchaId ? labelLoginMsgCaptcha
+                    : objectId == ResetCaptchaId ? labelResetCaptcha
+                                                 : nullptr;
+    if (label)
+        label->setPixmap(captchaPixmap(message));
+}
+
+// ---- SMS-code countdowns ----
+
+LoginDialog::Countdown LoginDialog::countdown(int smsObjectId)
+{
+    switch (smsObjectId) {
+    case RegistSmsId:
+        return {&m_registTimerId, &m_registCountdown, labelRegistMsgErr, registGetMessageButton};
+    case LoginSmsId:
+        return {&m_loginMsgTimerId, &m_loginMsgCountdown, labelLoginMsgErr, loginGetMessageButton};
+    default:
+        return {&m_resetTimerId, &m_resetCountdown, labelResetPwdErr, resetGetMessageButton};
+    }
+}
+
+int LoginDialog::countdownTimerId(int smsObjectId) const
+{
+    switch (smsObjectId) {
+    case RegistSmsId:
+        return m_registTimerId;
+    case LoginSmsId:
+        return m_loginMsgTimerId;
+    case ResetSmsId:
+        return m_resetTimerId;
+    default:
+        return -1;
+    }
+}
+
+void LoginDialog::startCountdown(int smsObjectId)
+{
+    const Countdown c = countdown(smsObjectId);
+    c.notice->setText(tr("短信验证码发送成功"));
+    c.button->setEnabled(false);
+    *c.counter = 60;
+    // One live timer per page: a new code restarts the count.
+    if (*c.timerId != -1)
+        killTimer(*c.timerId);
+    *c.timerId = startTimer(1000, Qt::CoarseTimer);
+}
+
+void LoginDialog::tick(int smsObjectId)
+{
+    const Countdown c = countdown(smsObjectId);
+    --*c.counter;
+    if (*c.counter > 0) {
+        c.button->setText(QString::number(*c.counter));
+        return;
+    }
+    killTimer(*c.timerId);
+    *c.timerId = -1;
+    *c.counter = 60;
+    c.button->setText(tr("获取验证码"));
+    c.button->setEnabled(true);
+}
+
+void LoginDialog::timerEvent(QTimerEvent *event)
+{
+    const int id = event->timerId();
+    if (id == -1)
+        return;
+    if (id == m_registTimerId)
+        tick(RegistSmsId);
+    else if (id == m_loginMsgTimerId)
+        tick(LoginSmsId);
+    else if (id == m_resetTimerId)
+        tick(ResetSmsId);
+}
+
+// ---- sign-in ----
+
+void LoginDialog::completeSignIn(int interfaceType, int objectId, const QJsonObject &reply)
+{
+    const QJsonObject info = reply.value(QStringLiteral("userinfo")).toObject();
+    const QString token = info.value(QStringLiteral("usertoken")).toString();
+    const QString nickname = info.value(QStringLiteral("nickname")).toString();
+    const QString head = info.value(QStringLiteral("head_portrait")).toString();
+    const QString username = info.value(QStringLiteral("username")).toString();
+
+    QString loginType = QStringLiteral("mobile");
+    if (interfaceType == WebInterfaceClient::WechatState) {
+        if (objectId == QQStateId) {
+            loginType = QStringLiteral("qq");
+            saveLoginType(1);
+        } else {
+            loginType = QStringLiteral("weixin");
+            saveLoginType(0);
+        }
+    }
+    const QJsonValue uid = info.value(QStringLiteral("uid"));
+    const double uidNumber = uid.isDouble() ? uid.toDouble() : 0.0;
+    const auto user = UserManager::Instance();
+    user->setUID(std::isfinite(uidNumber) ? static_cast<long long>(std::trunc(uidNumber)) : 0);
+    user->setLogin(username, token, nickname, head, loginType, false);
+    user->notifyApp(10);
+
+    if (interfaceType == WebInterfaceClient::Login ||
+        interfaceType == WebInterfaceClient::LoginQuick) {
+        std::unique_ptr<QSettings> ini(openSettings());
+        const bool byPassword = objectId == PwdLoginId;
+        ini->setValue(QStringLiteral("LoginType"), byPassword ? 2 : 3);
+        ini->setValue(QStringLiteral("TelephoneNumber"),
+                      (byPassword ? lineEditLoginPwdPhone : lineEditLoginMsgPhone)->text());
+        ini->sync();
+    }
+    // Every kind closes an open web sign-in page, so none stays over an accepted dialog.
+    QSK_LOG << "close_web";
+    emit close_web();
+    m_signedIn = true;
+    acceptFun();
+}
+
+// ---- buttons ----
+
+void LoginDialog::clearErr()
+{
+    for (QLabel *label : {labelRegistPhoneErr, labelRegistPwdErr, labelRegistCaptchaErr,
+                          labelRegistMsgErr, labelLoginPwdErr, labelLoginMsgErr, labelResetPwdErr})
+        label->clear();
+}
+
+void LoginDialog::registCaptcha_clicked(bool)
+{
+    switchPage(0);
+}
+
+void LoginDialog::loginCaptcha_clicked(bool)
+{
+    switchPage(2);
+}
+
+void LoginDialog::resetCaptcha_clicked(bool)
+{
+    switchPage(3);
+}
+
+void LoginDialog::setOtherLoginStatus(bool enabled)
+{
+    QQButton->setEnabled(enabled);
+    WechatButton->setEnabled(enabled);
+    QQLogin->setEnabled(enabled);
+    WechatLogin->setEnabled(enabled);
+}
+
+void LoginDialog::on_switchResetPwd_clicked()
+{
+    switchPage(3);
+}
+
+void LoginDialog::on_switchToMessage_clicked()
+{
+    switchPage(2);
+}
+
+void LoginDialog::on_switchToPwd_clicked()
+{
+    switchPage(1);
+}
+
+void LoginDialog::on_switchToLoginPwd_clicked()
+{
+    switchPage(1);
+}
+
+void LoginDialog::on_switchToRegist_clicked()
+{
+    switchPage(0);
+}
+
+void LoginDialog::on_closeButton_clicked()
+{
+    switchPage(5);
+}
+
+// The request sides of these come with the sign-in, registration, reset and
+// web sign-in flows.
+void LoginDialog::on_registGetMessageButton_clicked() {}
+void LoginDialog::on_registButton_clicked() {}
+void LoginDialog::on_PwdLoginButton_clicked() {}
+void LoginDialog::on_loginGetMessageButton_clicked() {}
+void LoginDialog::on_MessageLoginButton_clicked() {}
+void LoginDialog::on_QQLogin_clicked() {}
+void LoginDialog::on_WechatLogin_clicked() {}
+void LoginDialog::on_resetGetMessageButton_clicked() {}
+void LoginDialog::on_resetPwdButton_clicked() {}
+void LoginDialog::on_QQButton_clicked() {}
+void LoginDialog::on_WechatButton_clicked() {}
+
+void LoginDialog::on_backToLogin_clicked()
+{
+    switchPage(1);
+}
+
+void LoginDialog::on_accountLogin_clicked()
+{
+    if (!m_telephoneNumber.isEmpty()) {
+        lineEditLoginPwdPhone->setText(m_telephoneNumber);
+        lineEditLoginMsgPhone->setText(m_telephoneNumber);
+        lineEditLoginPwdPwd->setFocus();
+    }
+    switchPage(1);
+}
+
+void LoginDialog::on_phoneLogin_clicked()
+{
+    if (!m_telephoneNumber.isEmpty()) {
+        lineEditLoginPwdPhone->setText(m_telephoneNumber);
+        lineEditLoginMsgPhone->setText(m_telephoneNumber);
+        lineEditLoginMsgCaptcha->setFocus();
+    }
+    switchPage(2);
+}
+
+void LoginDialog::on_returnButton_clicked()
+{
+    switchPage(1);
+}
+
+void LoginDialog::on_closeWindow_clicked()
+{
+    reject();
+}
+
+void LoginDialog::on_switchToMessage_2_clicked()
+{
+    on_switchToMessage_clicked();
+}
+
+void LoginDialog::on_switchToPwd_2_clicked()
+{
+    on_switchToPwd_clicked();
+}
+
+void LoginDialog::acceptFun()
+{
+    accept();
+}

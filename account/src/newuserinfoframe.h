@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFrame>
+#include <QPixmap>
+
+class QLabel;
+
+// The account panel under the header: avatar, nickname and user ID. It hides
+// itself once the pointer has left it (checked every 200 ms) or when it loses
+// activation.
+class NewUserInfoFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit NewUserInfoFrame(QWidget *parent);
+
+    void bindWidgets(QLabel *nickname, QLabel *id, QLabel *avatar);
+    void refresh();
+    void setAvatar(const QPixmap &picture);
+    void scheduleHide();
+    void cancelHide();
+    bool hidePending() const { return hideTimerId != -1; }
+
+signals:
+    void logout();
+
+protected:
+    bool event(QEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
+
+private:
+    QLabel *nicknameLabel_ = nullptr;
+    QLabel *idLabel_ = nullptr;
+    QLabel *avatarLabel_ = nullptr;
+    int hideTimerId = -1;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "MediaProfile.h"
+
+#include <QWidget>
+
+namespace Ui {
+class BGMItem;
+}
+
+// One file of the background-music list: its music, loop switch and format, and
+// its mix job, which runs on a job thread (0 idle, 1 running, 2 done, 3 failed).
+class BGMItem : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BGMItem(QWidget *parent = nullptr);
+    ~BGMItem() override;
+
+    // A number no other row of the process has had: music picks name their row by it.
+    quint64 id() const { return id_; }
+
+    void setInputProfile(const MediaProfile &profile);
+    const MediaProfile &inputProfile() const { return input; }
+    void setBgmProfile(const MediaProfile &profile);
+    const MediaProfile &bgmProfile() const { return music; }
+    void setLoop(bool on);
+    bool loop() const;
+    void setSelected(bool selected);
+
+    void setState(int state);
+    int state() const { return state_; }
+    bool canStart() const { return state_ == 0; }
+    bool isRunning() const { return state_ == 1; }
+    bool hasNoBgm() const;
+    QString formatText() const { return format_; }
+    QString outputPath() const { return outputPath_; }
+
+    void startJob();
+
+signals:
+    void succ();
+    void fail();
+    void remove();
+    void select_bgm();
+    void show_notexist(QString text);
+
+public slots:
+    void on_btnBGM_clicked();
+    void on_selectBGM_clicked();
+    void on_removeButton_clicked();
+    void on_deleteButton_clicked();
+    void on_helpButton_clicked();
+    void on_comboFormat_currentIndexChanged(const QString &text);
+    void ns_start_impl();
+    void ns_finished_impl(bool ok, const QString &outputPath);
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void applyLook(bool highlighted);
+
+    Ui::BGMItem *ui;
+    const quint64 id_;
+    bool selected = false;
+    MediaProfile input;
+    MediaProfile music;
+    int state_ = 0;
+    QString outputPath_;
+    QString format_ = QStringLiteral("MP3");
+    bool ownButton = false;
+};

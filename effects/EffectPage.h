@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <functional>
+
+// List handling that the noise-suppression and background-music pages share.
+namespace effectpage {
+
+template <class Row> Row *rowAt(const QListWidget *list, int index)
+{
+    return qobject_cast<Row *>(list->itemWidget(list->item(index)));
+}
+
+// A new row at the end of `list`, as wide as the list (less its scroll bar, which
+// comes with the later rows) and `height` high.
+template <class Row> Row *appendRow(QListWidget *list, int height)
+{
+    auto *item = new QListWidgetItem;
+    item->setSizeHint(QSize(list->width() - list->verticalScrollBar()->sizeHint().width(), height));
+    auto *row = new Row(nullptr);
+    row->setFixedSize(item->sizeHint());
+    list->addItem(item);
+    list->setItemWidget(item, row);
+    return row;
+}
+
+// Takes `row` out of `list` and destroys it with its entry, its signals to `page`
+// cut first.
+template <class Row> void destroyRow(QListWidget *list, Row *row, QObject *page)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (rowAt<Row>(list, i) != row)
+            continue;
+        QObject::disconnect(row, nullptr, page, nullptr);
+        QListWidgetItem *item = list->takeItem(i);
+        delete row;
+        delete item;
+        return;
+    }
+}
+
+// The rows of the two entries get the plain and the selected look.
+template <class Row>
+void moveSelection(const QListWidget *list, QListWidgetItem *current, QListWidgetItem *previous)
+{
+    if (auto *row = qobject_cast<Row *>(list->itemWidget(previous)))
+        row->setSelected(false);
+    if (auto *row = qobject_cast<Row *>(list->itemWidget(current)))
+        row->setSelected(true);
+}
+
+// Asks "确定要清空所有文件？" between dim() and undim(). False when declined, or
+// when the page went while the question was open (`*pageGone` then set, and undim
+// is not called).
+bool confirmClear(QWidget *page, const std::function<void()> &dim,
+                  const std::function<void()> &undim, bool *pageGone);
+
+} // namespace effectpage

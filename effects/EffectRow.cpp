@@ -1,0 +1,38 @@
+#include "EffectRow.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTime>
+
+namespace effectrow {
+
+void applyLook(QWidget *container, QLabel *icon, bool highlighted, const QString &extra)
+{
+    container->setStyleSheet(
+        QStringLiteral("#%1 { background-color: %2; %3 }\n"
+                       "QLabel { color: %4; background: transparent; font-size: 14px; "
+                       "font-family: \"Microsoft YaHei UI\"; }\n"
+                       "QWidget { background: transparent; }")
+            .arg(container->objectName(), highlighted ? "#363F54" : "#2B3245", extra,
+                 highlighted ? "#FFCFD0E5" : "#838EAB"));
+    icon->setPixmap(QPixmap(highlighted ? QStringLiteral(":/Res/merge/ico_videos.png")
+                                        : QStringLiteral(":/Res/merge/ico_video.png")));
+}
+
+void showElided(QLabel *label, const QString &text, int mode, int width, int margin)
+{
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    label->setText(metrics.horizontalAdvance(text) >= width
+                       ? metrics.elidedText(text, Qt::TextElideMode(mode), width - margin)
+                       : text);
+    label->setToolTip(text);
+}
+
+QString durationText(int ms)
+{
+    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+} // namespace effectrow

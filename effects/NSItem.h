@@ -1,0 +1,72 @@
+#pragma once
+
+#include "MediaProfile.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class JobReport;
+
+namespace Ui {
+class NSItem;
+}
+
+// One file of the noise-suppression list: its level and format, and its job,
+// which runs on a job thread (0 idle, 1 running, 2 done, 3 failed).
+class NSItem : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NSItem(QWidget *parent = nullptr);
+    ~NSItem() override;
+
+    void setMedia(const MediaProfile &media);
+    const MediaProfile &media() const { return media_; }
+    void setSelected(bool selected);
+    bool isSelected() const { return selected; }
+
+    void setState(int state);
+    int state() const { return state_; }
+    int level() const { return level_; }
+    QString formatText() const { return format_; }
+    QString outputPath() const { return outputPath_; }
+
+    bool canStart() const { return state_ == 0; }
+    bool isRunning() const { return state_ == 1; }
+    void startJob();
+
+signals:
+    void succ();
+    void fail();
+    void remove();
+
+public slots:
+    void on_btnNS_clicked();
+    void on_radioButton1_clicked();
+    void on_radioButton2_clicked();
+    void on_radioButton3_clicked();
+    void on_radioButton4_clicked();
+    void on_comboFormat_currentIndexChanged(const QString &text);
+    void on_deleteButton_clicked();
+    void on_helpButton_clicked();
+    void ns_start_impl();
+    void ns_finished_impl(bool ok, const QString &outputPath);
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void setLevel(int level);
+    void applyLook(bool highlighted);
+
+    Ui::NSItem *ui;
+    bool selected = false;
+    MediaProfile media_;
+    int state_ = 0;
+    QString outputPath_;
+    int level_ = 3;
+    QString format_ = QStringLiteral("MP3");
+    bool ownButton = false;
+};
