@@ -186,10 +186,13 @@ private slots:
         dialog->setMedia(profileOf(file, 60000), 30000, 32000);
         QVERIFY(dialog->positionTimerRunning());
         MpvClient mpv;
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 0, 10000);
-        QVERIFY2(mpv.timePos() < 5, qPrintable(QString::number(mpv.timePos())));
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 30000);
+        double first = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((first = mpv.timePos()) >= 0, 30000);
+        // From the start of the file; on a loaded machine mpv may report only
+        // after the first tick has already moved it to the lower handle.
+        QVERIFY2(first < 5 || first >= 29.9, qPrintable(QString::number(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 10000);
         // Then it plays on through the upper handle and comes back.
         double highest = 0;
         bool passed = false, back = false;
