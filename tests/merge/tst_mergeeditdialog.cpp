@@ -9,7 +9,7 @@
 #include "VideoPlayer.h"
 #include "init_resources.h"
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -187,11 +187,11 @@ private slots:
         QVERIFY(dialog->positionTimerRunning());
         MpvClient mpv;
         QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 30000);
-        double first = -1;
-        QTRY_VERIFY_WITH_TIMEOUT((first = mpv.timePos()) >= 0, 30000);
-        // From the start of the file; on a loaded machine mpv may report only
-        // after the first tick has already moved it to the lower handle.
-        QVERIFY2(first < 5 || first >= 29.9, qPrintable(QString::number(first)));
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 0, 30000);
+        // The jump may come before mpv shows any position: a seek given while
+        // the file loads is applied once it has.
+        const double start = mpv.timePos();
+        QVERIFY2(start < 5 || (start >= 30 && start < 32), qPrintable(QString::number(start)));
         QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 10000);
         // Then it plays on through the upper handle and comes back.
         double highest = 0;
