@@ -12,6 +12,7 @@
 #include "PageTestKit.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -154,6 +155,27 @@ private slots:
         QTest::qWait(100);
         QVERIFY(dialog.isVisible());
         QCOMPARE(spy.count(), 0);
+    }
+
+    // Elided against the width the name bar has on screen, not the form's.
+    void nameFitsTheBar()
+    {
+        const QString longName = QString("long name ").repeated(12) + ".mp3";
+        for (const QString &file : {QString("many.dots.in.name.FLAC"), longName}) {
+            MergeEditDialog dialog;
+            dialog.setMedia(profileOf(media.path() + "/" + file, 10000), 0, 10000);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto *name = dialog.findChild<QLabel *>("nameLabel");
+            const QFontMetrics metrics(name->font());
+            const int width = name->width() - 10;
+            QVERIFY(width > 300);
+            const QString expected = metrics.horizontalAdvance(file) >= width
+                                         ? metrics.elidedText(file, Qt::ElideMiddle, width)
+                                         : file;
+            QCOMPARE(name->text(), expected);
+            QCOMPARE(name->text() == file, file != longName);
+        }
     }
 
     void headerDragMovesIt()
