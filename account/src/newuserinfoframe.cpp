@@ -1,10 +1,13 @@
 #include "newuserinfoframe.h"
 
 #include "UserManager.h"
+#include "qskconfirmdialog.h"
 
+#include <QBitmap>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QTimerEvent>
 
 NewUserInfoFrame::NewUserInfoFrame(QWidget *parent) : QFrame(parent)
@@ -23,21 +26,40 @@ void NewUserInfoFrame::bindWidgets(QLabel *nickname, QLabel *id, QLabel *avatar)
 void NewUserInfoFrame::refresh()
 {
     const auto user = UserManager::Instance();
-    QString name = user->getNickName();
-    if (nicknameLabel_) {
-        const QFontMetrics metrics(nicknameLabel_->font());
-        const int width = nicknameLabel_->width();
-        if (metrics.horizontalAdvance(name) >= width)
-            name = metrics.elidedText(name, Qt::ElideMiddle, width);
-        if (user->isLogin()) {
-            nicknameLabel_->setText(name);
-        } else {
-            setAvatar(QPixmap());
-            nicknameLabel_->setText(QStringLiteral("未登录"));
-        }
-    }
+    // The ID first: the name row gives the nickname what the ID leaves.
     if (idLabel_)
         idLabel_->setText(QStringLiteral("（ID:%1）").arg(user->getUID()));
+    if (!nicknameLabel_)
+        return;
+    if (!user->isLogin()) {
+        setAvatar(QPixmap());
+        nicknameLabel_->setText(QStringLiteral("未登录"));
+        return;
+    }
+    // The label's current width is that of its last text, and the row squeezes a
+    // label below its text's width when tight. So lay the row out with the text, shorten
+    // the name to the width it got, and again until the shown text fits.
+    const QString name = user->getNickName();
+    ensurePolished(); // the style sheets' fonts, also before the first show
+    const QFontMetrics metrics(nicknameLabel_->font());
+    QList<QWidget *> chain;
+    for (QWidget *w = nicknameLabel_->parentWidget(); w;
+         w = w == this ? nullptr : w->parentWidget())
+        chain.prepend(w);
+    QString shown = name;
+    for (int pass = 0; pass < 8; ++pass) {
+        nicknameLabel_->setText(shown);
+        for (QWidget *w : chain) // each nested widget has its own layout
+            if (w->layout())
+                w->layout()->activate();
+        const int width = nicknameLabel_->contentsRect().width();
+        if (metrics.horizontalAdvance(shown) < width)
+            break;
+        const QString shorter = metrics.elidedText(name, Qt::ElideMiddle, width);
+        if (shorter == shown)
+            break;
+        shown = shorter;
+    }
 }
 
 void NewUserInfoFrame::setAvatar(const QPixmap &picture)
@@ -51,6 +73,12 @@ void NewUserInfoFrame::setAvatar(const QPixmap &picture)
 
 void NewUserInfoFrame::scheduleHide()
 {
+    // A hidden panel has nothing to hide; a check left ticking there would never end
+    // while the pointer rests where the panel was.
+    if (!isVisible()) {
+        cancelHide();
+        return;
+    }
     if (hideTimerId != -1)
         killTimer(hideTimerId);
     hideTimerId = startTimer(200, Qt::CoarseTimer);
@@ -87,4 +115,52 @@ void NewUserInfoFrame::timerEvent(QTimerEvent *e)
         return;
     cancelHide();
     hide();
+}
+
+void NewUserInfoFrame::hideEvent(QHideEvent *e)
+{
+    // No check keeps ticking for a panel that is gone, whichever way it went.
+    cancelHide();
+    QFrame::hideEvent(e);
+}
+
+void NewUserInfoFrame::resizeEvent(QResizeEvent *e)
+{
+    QFrame::resizeEvent(e);
+    updateMask();
+}
+
+void NewUserInfoFrame::updateMask()
+{
+    // Only the header band and the footer are painted. Without a compositor the
+    // translucent rest would show black, so the window is shaped to what is drawn;
+    // the whole rectangle still counts for the hide check.
+    const auto *header = findChild<QWidget *>(QStringLiteral("widget"));
+    const auto *footer = findChild<QWidget *>(QStringLiteral("widget_2"));
+    if (!header || !footer || !layout())
+        return;
+    layout()->activate();
+    QRegion shape;
+    const QPixmap band(QStringLiteral(":/Res/status/shapev.png"));
+    if (band.isNull() || !band.hasAlpha())
+        shape = QRegion(header->geometry());
+    else
+        shape = QRegion(band.mask()).translated(header->pos()) & QRegion(header->geometry());
+    shape += QRegion(footer->geometry());
+    setMask(shape);
+}
+
+void NewUserInfoFrame::on_logoutButton_clicked()
+{
+    hide();
+    const auto user = UserManager::Instance();
+    if (user->callbacks.beforeModal)
+        user->callbacks.beforeModal();
+    {
+        QSKConfirmDialog dialog(user->parentWindow);
+        if (dialog.exec() == QDialog::Accepted)
+            emit logout();
+    }
+    if (user->callbacks.afterModal)
+        user->callbacks.afterModal();
 }

@@ -24,11 +24,18 @@ public:
 signals:
     void logout();
 
+private slots:
+    void on_logoutButton_clicked();
+
 protected:
     bool event(QEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void updateMask();
+
     QLabel *nicknameLabel_ = nullptr;
     QLabel *idLabel_ = nullptr;
     QLabel *avatarLabel_ = nullptr;
