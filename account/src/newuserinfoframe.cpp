@@ -1,5 +1,6 @@
 #include "newuserinfoframe.h"
 
+#include "RoundAvatar.h"
 #include "UserManager.h"
 #include "qskconfirmdialog.h"
 
@@ -21,12 +22,13 @@ void NewUserInfoFrame::bindWidgets(QLabel *nickname, QLabel *id, QLabel *avatar)
     nicknameLabel_ = nickname;
     idLabel_ = id;
     avatarLabel_ = avatar;
+    defaultAvatarSheet_ = avatar ? avatar->styleSheet() : QString();
 }
 
 void NewUserInfoFrame::refresh()
 {
     const auto user = UserManager::Instance();
-    // The ID first: the name row gives the nickname what the ID leaves.
+    ensurePolished(); // the style sheets' fonts, also before the first show
     if (idLabel_)
         idLabel_->setText(QStringLiteral("（ID:%1）").arg(user->getUID()));
     if (!nicknameLabel_)
@@ -36,30 +38,25 @@ void NewUserInfoFrame::refresh()
         nicknameLabel_->setText(QStringLiteral("未登录"));
         return;
     }
-    // The label's current width is that of its last text, and the row squeezes a
-    // label below its text's width when tight. So lay the row out with the text, shorten
-    // the name to the width it got, and again until the shown text fits.
-    const QString name = user->getNickName();
-    ensurePolished(); // the style sheets' fonts, also before the first show
-    const QFontMetrics metrics(nicknameLabel_->font());
+    // The label's current width is that of its last text. Measure instead the room
+    // the name row leaves beside the whole ID, at most the label's maximum.
     QList<QWidget *> chain;
     for (QWidget *w = nicknameLabel_->parentWidget(); w;
          w = w == this ? nullptr : w->parentWidget())
         chain.prepend(w);
-    QString shown = name;
-    for (int pass = 0; pass < 8; ++pass) {
-        nicknameLabel_->setText(shown);
-        for (QWidget *w : chain) // each nested widget has its own layout
-            if (w->layout())
-                w->layout()->activate();
-        const int width = nicknameLabel_->contentsRect().width();
-        if (metrics.horizontalAdvance(shown) < width)
-            break;
-        const QString shorter = metrics.elidedText(name, Qt::ElideMiddle, width);
-        if (shorter == shown)
-            break;
-        shown = shorter;
-    }
+    for (QWidget *w : chain) // each nested widget has its own layout
+        if (w->layout())
+            w->layout()->activate();
+    const QWidget *row = nicknameLabel_->parentWidget();
+    int width = nicknameLabel_->maximumWidth();
+    if (row && idLabel_ && row->layout())
+        width = qMin(width, row->contentsRect().width() - idLabel_->sizeHint().width() -
+                                row->layout()->spacing());
+    QString name = user->getNickName();
+    const QFontMetrics metrics(nicknameLabel_->font());
+    if (metrics.horizontalAdvance(name) >= width)
+        name = metrics.elidedText(name, Qt::ElideMiddle, width);
+    nicknameLabel_->setText(name);
 }
 
 void NewUserInfoFrame::setAvatar(const QPixmap &picture)
@@ -67,7 +64,10 @@ void NewUserInfoFrame::setAvatar(const QPixmap &picture)
     if (!avatarLabel_)
         return;
     avatarLabel_->setScaledContents(true);
-    avatarLabel_->setPixmap(picture);
+    // The default picture is the label's background: only while it holds no picture,
+    // or it would fill the corners around a round one.
+    avatarLabel_->setStyleSheet(picture.isNull() ? defaultAvatarSheet_ : QString());
+    avatarLabel_->setPixmap(picture.isNull() ? picture : roundAvatar(picture));
     avatarLabel_->show();
 }
 

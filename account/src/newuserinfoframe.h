@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPixmap>
+#include <QString>
 
 class QLabel;
 
@@ -39,5 +40,6 @@ private:
     QLabel *nicknameLabel_ = nullptr;
     QLabel *idLabel_ = nullptr;
     QLabel *avatarLabel_ = nullptr;
+    QString defaultAvatarSheet_;
     int hideTimerId = -1;
 };

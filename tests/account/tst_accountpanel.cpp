@@ -186,8 +186,15 @@ private slots:
                                                  .arg(metrics.horizontalAdvance(shown))
                                                  .arg(name->contentsRect().width())),
                                   2000);
-        // Whole, or shortened in the middle.
+        // Whole, or shortened in the middle to the room beside the ID.
         if (shortened) {
+            const int room =
+                qMin(120, name->parentWidget()->contentsRect().width() - id->width() - 8);
+            QVERIFY2(
+                room - metrics.horizontalAdvance(shown) <
+                    2 * metrics.horizontalAdvance(QChar(0x4E00)),
+                qPrintable(
+                    QStringLiteral("%1 in %2").arg(metrics.horizontalAdvance(shown)).arg(room)));
             QVERIFY(shown.contains(QChar(0x2026)));
             QVERIFY(shown.startsWith(nickname.left(1)) && shown.endsWith(nickname.right(1)));
         } else {
@@ -369,21 +376,33 @@ private slots:
         QFETCH(bool, withPortrait);
         start(true, withPortrait ? "https://" + service->host() + "/avatar.png" : QByteArray());
         auto *head = label("labelHead");
-        if (withPortrait) {
-            QTRY_VERIFY_WITH_TIMEOUT(!head->pixmap(Qt::ReturnByValue).isNull(), 20000);
-            const QImage shown = argb(head->pixmap(Qt::ReturnByValue));
-            QCOMPARE(shown.size(), QSize(100, 100));
-            QCOMPARE(qAlpha(shown.pixel(1, 1)), 0);
-            QCOMPARE(shown.pixel(50, 50), qRgb(255, 0, 0));
-        } else {
+        const QImage fallback = argb(QPixmap(":/Res/status/txmr.png"));
+        if (withPortrait)
+            QTRY_VERIFY_WITH_TIMEOUT(!head->pixmap(Qt::ReturnByValue).isNull() &&
+                                         argb(head->pixmap(Qt::ReturnByValue)).pixel(50, 50) ==
+                                             qRgb(255, 0, 0),
+                                     20000);
+        else
             QTRY_VERIFY_WITH_TIMEOUT(!head->pixmap(Qt::ReturnByValue).isNull(), 5000);
-            QCOMPARE(argb(head->pixmap(Qt::ReturnByValue)), argb(QPixmap(":/Res/status/txmr.png")));
-        }
+        const QImage held = argb(head->pixmap(Qt::ReturnByValue));
+        QCOMPARE(held.size(), QSize(100, 100));
+        QCOMPARE(qAlpha(held.pixel(1, 1)), 0); // round
+        QCOMPARE(held.pixel(50, 50), withPortrait ? qRgb(255, 0, 0) : fallback.pixel(50, 50));
         QVERIFY(head->hasScaledContents());
+
         showPanel();
         QCOMPARE(head->size(), QSize(44, 44));
-        // The picture stays when the panel is shown for a signed-in user.
-        QVERIFY(!head->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!head->pixmap(Qt::ReturnByValue).isNull()); // kept for a signed-in user
+        // On screen: the picture's centre, and the header band in its corner.
+        const QImage shown = panel()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint at = head->mapTo(panel(), QPoint(0, 0));
+        const QRgb centre = shown.pixel(at + QPoint(22, 22));
+        QCOMPARE(centre, withPortrait ? qRgb(255, 0, 0) : fallback.pixel(50, 50));
+        const QRgb corner = shown.pixel(at + QPoint(1, 1));
+        const QRgb band = shown.pixel(at + QPoint(-4, 1));
+        QVERIFY2(
+            qAbs(qRed(corner) - qRed(band)) < 24 && qAbs(qBlue(corner) - qBlue(band)) < 24,
+            qPrintable(QStringLiteral("corner %1, band %2").arg(corner, 0, 16).arg(band, 0, 16)));
     }
 };
 
