@@ -6,9 +6,11 @@
 //
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
+#include "EffectBench.h"
 #include "EffectJob.h"
 #include "FfmpegJob.h"
 #include "JobThreads.h"
+#include "NSItem.h"
 #include "NoiseSuppressionWidget.h"
 #include "NsJob.h"
 #include "Paths.h"
@@ -30,37 +32,9 @@
 
 #include <cstdio>
 
-namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
-
-QString quoted(const QString &arg)
-{
-    QString out = arg;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
-QString commandLine(const QString &program, QStringList args, bool ffmpeg)
-{
-    if (ffmpeg)
-        args << "-hide_banner"
-             << "-y"
-             << "-progress" << FfmpegJob::newProgressFile();
-    QStringList parts{quoted(program)};
-    for (const QString &a : args)
-        parts << quoted(a);
-    return parts.join(QLatin1Char(' ')) + QStringLiteral(" </dev/null >/dev/null 2>&1\n");
-}
-
-} // namespace
+using effectbench::commandLine;
+using effectbench::quoted;
+using effectbench::waitFor;
 
 int main(int argc, char *argv[])
 {
@@ -71,6 +45,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int files = argc > 1 ? atoi(argv[1]) : 20;
     const double seconds = argc > 2 ? atof(argv[2]) : 30.0;
+    const int rounds = argc > 3 ? atoi(argv[3]) : 3;
     const QString cleaner = QCoreApplication::applicationDirPath() + "/ns_clean";
 
     initTonariaResources();
@@ -111,54 +86,55 @@ int main(int argc, char *argv[])
     }
     QTest::qWait(100);
 
-    QElapsedTimer timer;
-    timer.start();
-    page.findChild<QPushButton *>("startStaticButton")->click();
-    if (!waitFor([&] { return footer->currentIndex() == 0; }, 1200000)) {
-        std::fprintf(stderr, "batch did not finish\n");
-        return 1;
-    }
-    const qint64 pageMs = timer.elapsed();
-    jobthreads::stopAll(5000);
-    const int pageOutputs = QDir(dir.filePath("page-out")).entryList(QDir::Files).size();
-
-    // The same steps from a shell loop: first pass, engine, MP3 pass, copy, clean-up.
+    std::vector<qint64> pageTimes, loopTimes;
     const QString work = dir.filePath("shell-work");
-    const QString shellOut = dir.filePath("shell-out");
     QDir().mkpath(work);
-    QDir().mkpath(shellOut);
-    QString script = QStringLiteral("set -e\n");
-    for (int i = 0; i < paths.size(); ++i) {
-        const QString wav = QStringLiteral("%1/%2.wav").arg(work).arg(i);
-        const QString clean = QStringLiteral("%1/%2_ns.wav").arg(work).arg(i);
-        const QString mp3 = QStringLiteral("%1/%2_ns.mp3").arg(work).arg(i);
-        script +=
-            commandLine(gUserInfo->ffmpegPath, nsjob::firstPassArguments(paths[i], wav), true);
-        script +=
-            commandLine(cleaner, {wav, clean, QString::number(nsjob::policyForLevel(3))}, false);
-        script += commandLine(gUserInfo->ffmpegPath, effectjob::mp3PassArguments(clean, mp3), true);
-        script +=
-            QStringLiteral("cp -n %1 %2\nrm -f %3 %4 %1\n")
-                .arg(quoted(mp3), quoted(QStringLiteral("%1/take%2.mp3").arg(shellOut).arg(i)),
-                     quoted(wav), quoted(clean));
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < list->count(); ++i)
+            qobject_cast<NSItem *>(list->itemWidget(list->item(i)))->setState(0);
+        QElapsedTimer timer;
+        timer.start();
+        page.findChild<QPushButton *>("startStaticButton")->click();
+        if (!waitFor([&] { return footer->currentIndex() == 0; }, 1200000)) {
+            std::fprintf(stderr, "batch did not finish\n");
+            return 1;
+        }
+        pageTimes.push_back(timer.elapsed());
+        jobthreads::stopAll(5000);
+
+        // The same steps from a shell loop: first pass, engine, MP3 pass, copy, clean-up.
+        const QString shellOut = dir.filePath(QStringLiteral("shell-out-%1").arg(round));
+        QDir().mkpath(shellOut);
+        QString script;
+        for (int i = 0; i < paths.size(); ++i) {
+            const QString wav = QStringLiteral("%1/%2.wav").arg(work).arg(i);
+            const QString clean = QStringLiteral("%1/%2_ns.wav").arg(work).arg(i);
+            const QString mp3 = QStringLiteral("%1/%2_ns.mp3").arg(work).arg(i);
+            script +=
+                commandLine(gUserInfo->ffmpegPath, nsjob::firstPassArguments(paths[i], wav), true);
+            script += commandLine(cleaner, {wav, clean, QString::number(nsjob::policyForLevel(3))},
+                                  false);
+            script +=
+                commandLine(gUserInfo->ffmpegPath, effectjob::mp3PassArguments(clean, mp3), true);
+            script +=
+                QStringLiteral("cp -n %1 %2\nrm -f %3 %4 %1\n")
+                    .arg(quoted(mp3), quoted(QStringLiteral("%1/take%2.mp3").arg(shellOut).arg(i)),
+                         quoted(wav), quoted(clean));
+        }
+        loopTimes.push_back(effectbench::runLoop(dir.filePath("loop.sh"), script));
+        if (loopTimes.back() < 0) {
+            std::fprintf(stderr, "shell loop failed\n");
+            return 1;
+        }
     }
-    const QString scriptPath = dir.filePath("loop.sh");
-    QFile f(scriptPath);
-    if (!f.open(QIODevice::WriteOnly))
-        return 1;
-    f.write(script.toUtf8());
-    f.close();
-    timer.restart();
-    const int rc = QProcess::execute("/bin/bash", {scriptPath});
-    const qint64 shellMs = timer.elapsed();
-    if (rc != 0) {
-        std::fprintf(stderr, "shell loop failed\n");
-        return 1;
-    }
+    const qint64 pageMs = effectbench::median(pageTimes);
+    const qint64 shellMs = effectbench::median(loopTimes);
+    const int pageOutputs = QDir(dir.filePath("page-out")).entryList(QDir::Files).size();
+    const QString shellOut = dir.filePath("shell-out-0");
     const int shellOutputs = QDir(shellOut).entryList(QDir::Files).size();
-    std::printf("batch of %d x %.0f s WAV -> clean MP3: page %lld ms (%d outputs), shell loop %lld "
-                "ms (%d outputs)\n",
-                files, seconds, pageMs, pageOutputs, shellMs, shellOutputs);
+    std::printf("batch of %d x %.0f s WAV -> clean MP3: page %lld ms (median of %d, %d outputs), "
+                "shell loop %lld ms (%d outputs)\n",
+                files, seconds, pageMs, rounds, pageOutputs, shellMs, shellOutputs);
     std::printf("ratio %.3f\n", double(pageMs) / double(shellMs));
     return 0;
 }
