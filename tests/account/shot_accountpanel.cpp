@@ -27,33 +27,6 @@
 
 #include <cstdio>
 
-static bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
-static QByteArray portrait()
-{
-    QImage image(160, 160, QImage::Format_RGB32);
-    image.fill(QColor("#F5A623"));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor("#FFFFFF"));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(80, 62), 30, 30);
-    p.drawEllipse(QPointF(80, 160), 60, 50);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 static void grabScreen(const QString &path, const QRect &area)
 {
     QGuiApplication::primaryScreen()
@@ -77,7 +50,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     acctest::writeSettings(service.host(), pki.caFile, service.signKey);
-    service.files["/head.png"] = portrait();
+    service.files["/head.png"] = acctest::portraitPng();
     service.addUser("13800000000", "pw", u8"小明");
     auto store = std::make_shared<acctest::MemoryStoreState>();
     const QByteArray head = "https://" + service.host() + "/head.png";
@@ -96,7 +69,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     auto *headLabel = w.findChild<QLabel *>("headLabel");
-    if (!waitFor(
+    if (!acctest::waitUntil(
             [&] {
                 return QFile::exists(UserManager::headImagePath(false)) && headLabel->isVisible();
             },
@@ -110,9 +83,9 @@ int main(int argc, char *argv[])
     // The real pointer onto the header's account control opens the panel.
     const auto hover = [&] {
         QCursor::setPos(w.mapToGlobal(QPoint(w.width() / 2, w.height() - 20)));
-        waitFor([&] { return !panel->isVisible(); }, 3000);
+        acctest::waitUntil([&] { return !panel->isVisible(); }, 3000);
         QCursor::setPos(control->mapToGlobal(control->rect().center()));
-        waitFor([&] { return panel->isVisible(); }, 3000);
+        acctest::waitUntil([&] { return panel->isVisible(); }, 3000);
         QTest::qWait(400);
     };
     hover();
