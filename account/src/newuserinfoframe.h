@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPixmap>
+#include <QString>
 
 class QLabel;
 
@@ -24,13 +25,21 @@ public:
 signals:
     void logout();
 
+private slots:
+    void on_logoutButton_clicked();
+
 protected:
     bool event(QEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void updateMask();
+
     QLabel *nicknameLabel_ = nullptr;
     QLabel *idLabel_ = nullptr;
     QLabel *avatarLabel_ = nullptr;
+    QString defaultAvatarSheet_;
     int hideTimerId = -1;
 };

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -161,6 +162,33 @@ QByteArray pngBytes(int width, int height, const QColor &colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray portraitPng()
+{
+    QImage image(160, 160, QImage::Format_RGB32);
+    image.fill(QColor("#F5A623"));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor("#FFFFFF"));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(80, 62), 30, 30);
+    p.drawEllipse(QPointF(80, 160), 60, 50);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
 }
 
 bool MemorySecretStore::read(QByteArray *token)

@@ -111,6 +111,12 @@ public:
 // A PNG of one colour, as the service would serve an avatar.
 QByteArray pngBytes(int width, int height, const QColor &colour);
 
+// A PNG portrait (a figure on orange) for the screenshot programs.
+QByteArray portraitPng();
+
+// Runs the event loop until `done` holds or `ms` have passed; returns `done`.
+bool waitUntil(const std::function<bool()> &done, int ms);
+
 extern const QByteArray kDeviceId;
 extern const QByteArray kSoftName;
 

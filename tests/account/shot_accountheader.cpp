@@ -23,24 +23,6 @@
 
 #include <cstdio>
 
-static QByteArray portrait()
-{
-    QImage image(160, 160, QImage::Format_RGB32);
-    image.fill(QColor("#F5A623"));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor("#FFFFFF"));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(80, 62), 30, 30);
-    p.drawEllipse(QPointF(80, 160), 60, 50);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -50,7 +32,7 @@ int main(int argc, char *argv[])
     if (out.isEmpty())
         return 1;
     initTonariaResources();
-    service.files["/head.png"] = portrait();
+    service.files["/head.png"] = acctest::portraitPng();
     service.addUser("13800000000", "pw", u8"音乐爱好者小明");
     auto store = std::make_shared<acctest::MemoryStoreState>();
     store->token = service.signIn("13800000000", "https://" + service.host() + "/head.png");
@@ -68,7 +50,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     auto *head = w.findChild<QLabel *>("headLabel");
-    if (!acctest::waitFor(
+    if (!acctest::waitUntil(
             [&] { return QFile::exists(UserManager::headImagePath(false)) && head->isVisible(); },
             20000))
         return 1;

@@ -79,10 +79,50 @@ private slots:
         QCOMPARE(qAlpha(round.pixel(2, 2)), 0);
         QCOMPARE(qAlpha(round.pixel(50, 50)), 255);
 
-        emit ManagerPrivate::instance()->panel()->logout();
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+
+        // The real pointer over the header's account control opens the panel under it;
+        // leaving the control closes it, the pop-up open or not.
+        auto *panel = ManagerPrivate::instance()->panel();
+        auto *control = child<QWidget>("widget");
+        QCursor::setPos(w->mapToGlobal(QPoint(w->width() / 2, w->height() - 20)));
+        QTest::qWait(200);
+        QCursor::setPos(control->mapToGlobal(control->rect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 5000);
+        const QPoint corner = control->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(panel->pos(), QPoint(corner.x() - 144, corner.y() + control->height() + 5));
+        QCursor::setPos(w->mapToGlobal(QPoint(20, w->height() - 20)));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
+
+        // Sign-out through the panel's link and the confirmation.
+        QStringList order;
+        auto *bridge = AccountBridge::instance();
+        QList<QMetaObject::Connection> links{
+            connect(bridge, &AccountBridge::showShadow, this, [&order] { order << "showShadow"; }),
+            connect(bridge, &AccountBridge::closeShadow, this,
+                    [&order] { order << "closeShadow"; }),
+            connect(bridge, &AccountBridge::updateUserInfo, this, [&order] {
+                order << (gUserInfo->signedIn ? "updateUserInfo in" : "updateUserInfo out");
+            })};
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&answer, &order] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            order << "dialog";
+            QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+        });
+        answer.start(20);
+        AccountBridge::instance()->showUserInfo(100, 100);
+        QTest::mouseClick(panel->findChild<QPushButton *>("logoutButton"), Qt::LeftButton);
+        for (const auto &l : links)
+            disconnect(l);
+        QCOMPARE(order, (QStringList{"showShadow", "dialog", "updateUserInfo out", "closeShadow"}));
         QVERIFY(child<QPushButton>("pushButton")->isVisible());
         QVERIFY(!head->isVisible() && !name->isVisible());
         QVERIFY(!gUserInfo->signedIn);
+        QVERIFY(store->token.isEmpty());
     }
 
     void dialogSignIn()

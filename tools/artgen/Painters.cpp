@@ -261,7 +261,16 @@ void paintMenuPanel(QPainter &p, Job &j)
     tip.closeSubpath();
     const QPainterPath shape = body.united(tip).simplified();
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillPath(shape, j.colour("fill", QColor("#2E364B")));
+    const QColor fill = j.colour("fill", QColor("#2E364B"));
+    if (j.has("to")) {
+        // A band that runs from fill on the left to `to` on the right.
+        QLinearGradient band(0, 0, j.w(), 0);
+        band.setColorAt(0, fill);
+        band.setColorAt(1, j.colour("to", fill));
+        p.fillPath(shape, band);
+    } else {
+        p.fillPath(shape, fill);
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(j.colour("outline", QColor("#868C9C")), 1));
     p.setBrush(Qt::NoBrush);
