@@ -62,7 +62,9 @@ HeaderName fitHeaderName(const QString &nickName, const QFontMetrics &metrics)
     const int width = headerNameLabelWidth(w);
     if (w <= 156)
         return {nickName, width};
-    return {metrics.elidedText(nickName, Qt::ElideMiddle, 168), width};
+    // Elided to the room the label's 8 px padding leaves, with the same slack the
+    // short names get: elided to the full 168 px its last character was cut off.
+    return {metrics.elidedText(nickName, Qt::ElideMiddle, 168 - 12), width};
 }
 
 // Each page is made inside the stack: a page made on its own and moved in later is

@@ -124,7 +124,8 @@ private slots:
         QVERIFY(fitted.text.contains(QChar(0x2026)));
         QVERIFY(fitted.text.startsWith(longName.left(1)));
         QVERIFY(fitted.text.endsWith(longName.right(1)));
-        QVERIFY(fm.horizontalAdvance(fitted.text) <= 168);
+        // Inside the label's padding, whole.
+        QVERIFY(fm.horizontalAdvance(fitted.text) <= 168 - 12);
     }
 
     void outsideAddresses_data()
