@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -364,6 +365,10 @@ void FakeAccountService::answer(QSslSocket *socket, Received &r)
         r.code = 0;
     }
     r.reply = body;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    r.atMs = clock.elapsed();
     received.append(r);
     emit requestReceived();
 
