@@ -684,6 +684,8 @@ void LoginDialog::openWebPage(Provider provider, const QUrl &page, int firstPoll
     connect(this, &LoginDialog::close_web, &web, &QDialog::accept);
     web.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     web.setFixedSize(650, 420);
+    // Over the sign-in surface, which it covers while it is open.
+    web.move(frameGeometry().center() - QPoint(325, 210));
     web.setUrl(page);
     startPoll(provider, firstPollMs);
     // Poll ticks and replies, the confirming one too, arrive inside this loop.

@@ -19,10 +19,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <functional>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace acctest;
 
@@ -60,6 +65,11 @@ public:
         auto *web = qobject_cast<WebLoginDialog *>(watched);
         if (web && event->type() == QEvent::Show) {
             ++shown;
+            auto *view = web->findChild<QWKEBrowser *>();
+            connect(view, &QWebEngineView::loadStarted, view,
+                    [view] { view->setProperty("finished", false); });
+            connect(view, &QWebEngineView::loadFinished, view,
+                    [view] { view->setProperty("finished", true); });
             if (scenario) {
                 auto run = std::move(scenario);
                 scenario = nullptr;
@@ -148,10 +158,8 @@ class TestWebSignIn : public QObject
         for (int i = service->received.size() - 1; i >= 0; --i) {
             const auto &r = service->received[i];
             if (r.path == "/api/v4/wechatguid")
-                return {r.atMs, QJsonDocument::fromJson(r.reply)
-                                    .object()
-                                    .value("logintag")
-                                    .toString()};
+                return {r.atMs,
+                        QJsonDocument::fromJson(r.reply).object().value("logintag").toString()};
         }
         return {};
     }
@@ -163,7 +171,7 @@ class TestWebSignIn : public QObject
     }
     static bool loaded(QWKEBrowser *view, const QString &title)
     {
-        return view->title() == title && !view->page()->isLoading();
+        return view->title() == title && view->property("finished").toBool();
     }
 
 private slots:
@@ -349,8 +357,8 @@ private slots:
             QTest::mouseClick(child<QPushButton>(web, "closeButton"), Qt::LeftButton);
         };
         child<QPushButton>(d, "WechatButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!renewed.isEmpty() && d->findChildren<WebLoginDialog *>().isEmpty(),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !renewed.isEmpty() && d->findChildren<WebLoginDialog *>().isEmpty(), 60000);
         QVERIFY(renewed != wechat);
         tags << wechat << qqTag << renewed;
         // At most the one poll already on its way carries the old tag.
@@ -444,8 +452,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(loaded(view, "scan"), 30000);
             const QUrl page = view->url();
             int refused = 0;
-            connect(qobject_cast<WebSignInPage *>(view->page()),
-                    &WebSignInPage::navigationRefused, view, [&] { ++refused; });
+            connect(qobject_cast<WebSignInPage *>(view->page()), &WebSignInPage::navigationRefused,
+                    view, [&] { ++refused; });
 
             // A right-click opens the view's own menu and nothing breaks.
             clickPage(view, {400, 300}, Qt::RightButton);
@@ -485,37 +493,48 @@ private slots:
     }
 };
 
-// The web engine needs these before the application object exists.
+// Runs the tests in a child, then waits for every process the child left:
+// as subreaper this process inherits the web engine's helpers if they outlive it.
 int main(int argc, char **argv)
 {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --disable-background-networking";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        TestWebSignIn test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    // The web engine's helper processes end with the application.
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (int i = 0; i < 100; ++i) {
-        bool left = false;
+    if (qEnvironmentVariableIsEmpty("TONARIA_WEBSIGNIN_CHILD")) {
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("TONARIA_WEBSIGNIN_CHILD", "1", 1);
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        for (int i = 0; i < 200; ++i) {
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            if (waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD)
+                return rc;
+            usleep(50000);
+        }
+        fprintf(stderr, "FAIL: web engine processes outlived the tests\n");
+        const QByteArray self = QByteArray::number(getpid());
         for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile stat("/proc/" + pid + "/stat");
             if (!stat.open(QIODevice::ReadOnly))
                 continue;
-            const QByteArray s = stat.readAll();
-            const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
-            left |= f.value(1) == self.toLatin1();
+            const QByteArray text = stat.readAll();
+            if (text.mid(text.lastIndexOf(')') + 2).split(' ').value(1) == self)
+                kill(pid.toInt(), SIGKILL);
         }
-        if (!left)
-            return rc;
-        QThread::msleep(100);
+        return 1;
     }
-    fprintf(stderr, "FAIL: web engine processes left behind\n");
-    return 1;
+    // The web engine needs these before the application object exists.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --disable-background-networking";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    QApplication app(argc, argv);
+    TestWebSignIn test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_websignin.moc"
