@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -429,16 +430,39 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(loaded(view, "scan"), 30000);
             const QUrl page = view->url();
 
+            // Any button opens the page in the browser once; the press still
+            // reaches the button.
             auto *fallback = child<QPushButton>(web, "pushButton");
-            QTest::mousePress(fallback, Qt::RightButton);
-            QVERIFY(fallback->isDown() || catcher.urls.size() == 1);
-            QTest::mouseRelease(fallback, Qt::RightButton);
+            QTest::mousePress(fallback, Qt::LeftButton);
             QCOMPARE(catcher.urls, QList<QUrl>{page});
+            QVERIFY(fallback->isDown());
+            QTest::mouseRelease(fallback, Qt::LeftButton);
+            QTest::mouseClick(fallback, Qt::RightButton);
+            QCOMPARE(catcher.urls, (QList<QUrl>{page, page}));
+
+            // The title bar drags with the left button only.
+            auto *header = child<QWidget>(web, "headerWidget");
+            const QPoint start = web->pos();
+            const QPoint g = header->mapToGlobal(QPoint(200, 20));
+            auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton b,
+                            Qt::MouseButtons held) {
+                QMouseEvent e(type, header->mapFromGlobal(at), at, b, held, Qt::NoModifier);
+                QCoreApplication::sendEvent(header, &e);
+            };
+            send(QEvent::MouseButtonPress, g, Qt::RightButton, Qt::RightButton);
+            send(QEvent::MouseMove, g + QPoint(40, 40), Qt::NoButton, Qt::RightButton);
+            send(QEvent::MouseButtonRelease, g + QPoint(40, 40), Qt::RightButton, Qt::NoButton);
+            QCOMPARE(web->pos(), start);
+            send(QEvent::MouseButtonPress, g, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, g + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, g + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
+            QCOMPARE(web->pos(), start + QPoint(30, 20));
+
             QVERIFY(web->isVisible());
             QTest::mouseClick(child<QPushButton>(web, "closeButton"), Qt::LeftButton);
             QVERIFY(!web->isVisible());
             QCOMPARE(web->result(), int(QDialog::Rejected));
-            QCOMPARE(catcher.urls.size(), 1);
+            QCOMPARE(catcher.urls.size(), 2);
             ran = true;
         };
         child<QPushButton>(d, "WechatButton")->click();
