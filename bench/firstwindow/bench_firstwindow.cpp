@@ -120,7 +120,9 @@ int main(int argc, char **argv)
         if (v < 0)
             return std::fprintf(stderr, "no window from the second build\n"), 1;
     const double b = median(before), a = median(after);
-    std::printf("runs %d\nbefore median %.1f ms\nafter median %.1f ms\nratio %.3f\n", runs, b, a,
-                a / b);
+    std::printf("runs %d\nbefore median %.1f ms, fastest %.1f ms\nafter median %.1f ms, fastest "
+                "%.1f ms\nratio %.3f\n",
+                runs, b, *std::min_element(before.begin(), before.end()), a,
+                *std::min_element(after.begin(), after.end()), a / b);
     return 0;
 }
