@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -81,6 +83,11 @@ QString volumeCommand(int mpvVolume)
 }
 
 const QString kQuitCommand = QStringLiteral("{\"command\":[\"quit\"]}");
+// Asked on connection: the duration is there only once the file is loaded.
+constexpr int kLoadedProbeId = 7001;
+const QString kLoadedProbe =
+    QStringLiteral("{\"command\":[\"get_property\",\"duration\"],\"request_id\":%1}")
+        .arg(kLoadedProbeId);
 
 } // namespace
 
@@ -183,6 +190,8 @@ void VideoPlayer::play(const QString &path)
     qDebug() << "args:" << args;
     startVolume = volume_;
     playing = true;
+    fileLoaded = false;
+    deferredSeek.clear();
     tickTimer.start();
 
     socket = new QLocalSocket(this);
@@ -220,6 +229,20 @@ void VideoPlayer::onConnected()
         execCommand(volumeCommand(2 * volume_));
     for (const QString &cmd : waiting)
         execCommand(cmd);
+    socket->write(kLoadedProbe.toLatin1() + '\n');
+    socket->flush();
+}
+
+void VideoPlayer::markLoaded()
+{
+    if (fileLoaded)
+        return;
+    fileLoaded = true;
+    if (!deferredSeek.isEmpty()) {
+        const QString seek = deferredSeek;
+        deferredSeek.clear();
+        execCommand(seek);
+    }
 }
 
 void VideoPlayer::giveUpConnecting()
@@ -333,6 +356,13 @@ bool VideoPlayer::execCommand(const QString &cmd, const QByteArray &)
 {
     qDebug().noquote() << "cmd:" << cmd;
     qint64 written = -1;
+    if (!fileLoaded && process && !process->hasEnded() &&
+        cmd.startsWith(QLatin1String("{\"command\":[\"seek\""))) {
+        // mpv refuses a seek before the file is loaded: the latest waits for it.
+        deferredSeek = cmd;
+        qDebug() << "cmd deferred";
+        return false;
+    }
     if (isConnected()) {
         written = socket->write(cmd.toLocal8Bit() + '\n');
         socket->flush();
@@ -496,9 +526,19 @@ void VideoPlayer::drainSocket()
     for (int end = pendingReplies.indexOf('\n'); end >= 0;
          end = pendingReplies.indexOf('\n', start)) {
         const QByteArray line = pendingReplies.mid(start, end - start);
-        if (line.contains("\"error\"") && !line.contains("\"error\":\"success\""))
-            qWarning().noquote() << "mpv refused a command:" << QString::fromUtf8(line);
         start = end + 1;
+        const QJsonObject message = QJsonDocument::fromJson(line).object();
+        const bool probeReply =
+            message.value(QLatin1String("request_id")).toInt() == kLoadedProbeId;
+        const bool success =
+            message.value(QLatin1String("error")).toString() == QLatin1String("success");
+        if (message.value(QLatin1String("event")).toString() == QLatin1String("file-loaded") ||
+            (probeReply && success)) {
+            markLoaded();
+            continue;
+        }
+        if (!probeReply && message.contains(QLatin1String("error")) && !success)
+            qWarning().noquote() << "mpv refused a command:" << QString::fromUtf8(line);
     }
     pendingReplies.remove(0, start);
     if (pendingReplies.size() > 65536)

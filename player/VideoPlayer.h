@@ -78,6 +78,7 @@ private:
     void onConnected();
     void giveUpConnecting();
     void onEnded(quint64 run, bool ok);
+    void markLoaded();
 
     QMutex lock;
     WId windowId;
@@ -98,6 +99,9 @@ private:
     int startVolume = 50;
     QTimer connectTimer;
     QElapsedTimer connecting;
+    // mpv has loaded the file; until then a seek waits in `deferredSeek`.
+    bool fileLoaded = false;
+    QString deferredSeek;
     // Counts runs, so that the end notice of a replaced mpv is recognised.
     quint64 run = 0;
 };

@@ -9,7 +9,7 @@
 #include "VideoPlayer.h"
 #include "init_resources.h"
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -188,7 +188,10 @@ private slots:
         MpvClient mpv;
         QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 0, 10000);
-        QVERIFY2(mpv.timePos() < 5, qPrintable(QString::number(mpv.timePos())));
+        // The jump may come before mpv shows any position: a seek given while
+        // the file loads is applied once it has.
+        const double start = mpv.timePos();
+        QVERIFY2(start < 5 || (start >= 30 && start < 32), qPrintable(QString::number(start)));
         QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 5000);
         // Then it plays on through the upper handle and comes back.
         double highest = 0;

@@ -14,7 +14,7 @@
 #include "UserInfoManager.h"
 #include "init_resources.h"
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -45,6 +45,18 @@ bool replaced(const QList<int> &before)
     return now.size() == 1 && !before.contains(now.first());
 }
 
+// The one mpv that a controller has just started, once it runs as mpv (the
+// start returns before the child has become mpv).
+QList<int> startedMpv()
+{
+    QList<int> now;
+    QElapsedTimer t;
+    t.start();
+    while ((now = mpvProcesses()).size() != 1 && t.elapsed() < 10000)
+        QTest::qWait(10);
+    return now;
+}
+
 int msOf(const QTime &t)
 {
     return QTime(0, 0).msecsTo(t);
@@ -195,7 +207,8 @@ private slots:
         p.setCurrent(4000.7f);
         QCOMPARE(p.getCurrentTime(), QTime(0, 0, 4));
         QTRY_COMPARE(mpv.get("pause").toBool(), false); // a seek always plays
-        QTRY_VERIFY(mpv.timePos() >= 4.0);
+        // Wide: a loaded machine starts mpv's audio output late.
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 4.0, 15000);
         QVERIFY(mpv.timePos() < 5.0);
         QTest::qWait(300);
         QVERIFY(p.getCurrentTime() > QTime(0, 0, 4)); // the count runs again
@@ -223,11 +236,23 @@ private slots:
         p.pause(true);
         QTRY_COMPARE(mpv.get("volume").toDouble(), 70.0);
 
+        // A seek given at once lands, although mpv refuses seeks until the file
+        // is loaded: the first position past the start is the seek's.
         p.play(other);
-        p.setCurrent(3000);
+        p.setCurrent(6000);
         QTRY_VERIFY(mpv.open(p.socketPath()));
-        QTRY_COMPARE(mpv.get("path").toString(), other);
-        QTRY_VERIFY(mpv.timePos() >= 3.0);
+        double first = -1;
+        QElapsedTimer t;
+        t.start();
+        while (first < 0 && t.elapsed() < 20000) {
+            const double now = mpv.timePos();
+            if (now >= 0.5)
+                first = now;
+            else
+                QTest::qWait(20);
+        }
+        QVERIFY2(first >= 6.0, qPrintable(QString::number(first)));
+        QCOMPARE(mpv.get("path").toString(), other);
         QCOMPARE(mpv.get("pause").toBool(), false);
     }
 
@@ -315,7 +340,7 @@ private slots:
         watch.start(10);
 
         p.play(tone, QTime(0, 0, 1));
-        const QList<int> first = mpvProcesses();
+        const QList<int> first = startedMpv();
         QCOMPARE(first.size(), 1);
         // The count passes the end time once (to 1089 ms), then mpv starts over.
         QTRY_VERIFY_WITH_TIMEOUT(replaced(first), 5000);
@@ -330,7 +355,7 @@ private slots:
         p.quit();
         QTRY_VERIFY(mpvProcesses().isEmpty());
         p.play(tone);
-        const QList<int> third = mpvProcesses();
+        const QList<int> third = startedMpv();
         QTRY_VERIFY_WITH_TIMEOUT(replaced(third), 5000);
     }
 
@@ -434,7 +459,7 @@ private slots:
     {
         VideoPlayer p(WId(-1));
         p.play(tone);
-        const QList<int> pids = mpvProcesses();
+        const QList<int> pids = startedMpv();
         QCOMPARE(pids.size(), 1);
         QCOMPARE(::kill(pids.first(), SIGKILL), 0);
         // Before the event loop lets the controller notice, its socket still
@@ -468,7 +493,7 @@ private slots:
     {
         VideoPlayer p(WId(-1));
         p.play(tone);
-        const QList<int> first = mpvProcesses();
+        const QList<int> first = startedMpv();
         MpvClient mpv;
         QTRY_VERIFY(mpv.open(p.socketPath()));
         mpv.call({"quit"}); // mpv ends with exit code 0
