@@ -1,6 +1,7 @@
 #include "AccountTestKit.h"
 #include "FakeAccountService.h"
 #include "ServiceSettings.h"
+#include "UrlCatcher.h"
 #include "UserManager.h"
 #include "WebPageServer.h"
 #include "init_resources.h"
@@ -43,16 +44,6 @@ void noop() {}
 
 using Dialog = LoginManager<Ui::LoginDialog>;
 const QByteArray kAccount = "13900000000";
-
-// Catches what would go to the system browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 // Runs a scenario inside the web dialog's own event loop, once it shows: the
 // dialog's exec() does not return to the test until it closes.
