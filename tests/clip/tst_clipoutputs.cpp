@@ -2,7 +2,7 @@
 // with real ffmpeg and end sounds, removal with undo, clearing and ticking.
 
 #include "../convert/ConvertTestKit.h"
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 #include "ClippingWidget.h"
 #include "EndSound.h"
 #include "InputItem.h"

@@ -1,7 +1,7 @@
 // The extraction page's form, its video inputs (real ffprobe) and its output side
 // (real ffmpeg).
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 #include "EndSound.h"
 #include "ExtractWidget.h"
 #include "FolderDialogAnswer.h"
