@@ -372,10 +372,9 @@ void FakeAccountService::answer(QSslSocket *socket, Received &r)
         r.code = 0;
     }
     r.reply = body;
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    r.atMs = clock.elapsed();
+    QElapsedTimer clock;
+    clock.start();
+    r.atMs = clock.msecsSinceReference();
     received.append(r);
     emit requestReceived();
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -52,11 +53,15 @@ class WebDialogHook : public QObject
 public:
     std::function<void(WebLoginDialog *)> scenario;
     int shown = 0;
+    qint64 shownAt = 0; // as FakeAccountService::Received::atMs
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *web = qobject_cast<WebLoginDialog *>(watched);
         if (web && event->type() == QEvent::Show) {
             ++shown;
+            QElapsedTimer clock;
+            clock.start();
+            shownAt = clock.msecsSinceReference();
             auto *view = web->findChild<QWKEBrowser *>();
             connect(view, &QWebEngineView::loadStarted, view,
                     [view] { view->setProperty("finished", false); });
@@ -252,7 +257,6 @@ private slots:
         open();
         service->received.clear();
         bool ran = false;
-        qint64 opened = 0;
         hook.scenario = [&](WebLoginDialog *web) {
             ran = true;
             QVERIFY(buttonsDisabled());
@@ -261,7 +265,6 @@ private slots:
             QVERIFY(web->windowFlags() & Qt::FramelessWindowHint);
             QCOMPARE(web->windowModality(), Qt::WindowModal);
             const auto tag = lastTag();
-            opened = tag.first;
             tags << tag.second;
             auto *view = child<QWKEBrowser>(web, "axWidget");
             if (qq) {
@@ -293,7 +296,8 @@ private slots:
 
         const auto p = polls();
         QVERIFY(!p.isEmpty());
-        const qint64 first = p.first().first - opened;
+        // The first poll counts from the page's opening (its timer starts just before).
+        const qint64 first = p.first().first - hook.shownAt;
         QVERIFY2(first >= firstPollMs - 400 && first <= firstPollMs + 400,
                  qPrintable(QString::number(first)));
         for (const auto &poll : p)
