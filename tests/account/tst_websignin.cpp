@@ -1,14 +1,9 @@
-#include "AccountTestKit.h"
-#include "FakeAccountService.h"
+#include "LoginDialogFixture.h"
 #include "ServiceSettings.h"
 #include "UrlCatcher.h"
 #include "UserManager.h"
 #include "WebPageServer.h"
-#include "init_resources.h"
-#include "loginmanager.h"
-#include "managerprivate.h"
 #include "qwkebrowser.h"
-#include "ui_LoginDialog.h"
 #include "weblogindialog.h"
 
 #include <QApplication>
@@ -41,9 +36,6 @@ void recordStatus(int state, const char *, const char *, const char *, const cha
 {
     gStates << state;
 }
-void noop() {}
-
-using Dialog = LoginManager<Ui::LoginDialog>;
 const QByteArray kAccount = "13900000000";
 
 // Runs a scenario inside the web dialog's own event loop, once it shows: the
@@ -86,18 +78,13 @@ public:
 
 // QQ and WeChat web sign-in with the real web engine under Xvfb, against the
 // fake service and local pages.
-class TestWebSignIn : public QObject
+class TestWebSignIn : public QObject, LoginDialogFixture
 {
     Q_OBJECT
 
-    Pki pki;
-    std::unique_ptr<FakeAccountService> service;
     std::unique_ptr<WebPageServer> pages;
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<QWidget> window;
     UrlCatcher catcher;
     WebDialogHook hook;
-    Dialog *d = nullptr;
     QStringList tags; // every tag the service handed out
 
     template <class T> T *child(QObject *in, const char *name)
@@ -125,13 +112,6 @@ class TestWebSignIn : public QObject
             if (b->isEnabled())
                 return false;
         return true;
-    }
-    void open()
-    {
-        delete d;
-        d = new Dialog(window.get());
-        d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
     }
     // The polls that reached the service, as (arrival, tag).
     QList<QPair<qint64, QString>> polls(qint64 after = 0)
@@ -174,39 +154,19 @@ class TestWebSignIn : public QObject
 private slots:
     void initTestCase()
     {
-        useOwnDataFolder(TONARIA_TEST_NAME);
-        initTonariaResources();
-        QVERIFY(ManagerPrivate::registerPackage(":/qsk/rec.rcc"));
-        log.reset(new LogCapture);
-        QString error;
-        QVERIFY2(pki.make(&error), qPrintable(error));
-        service.reset(new FakeAccountService);
-        QVERIFY(service->start(pki.serverCert, pki.serverKey, 900000));
+        start(&recordStatus, std::make_shared<MemoryStoreState>());
         pages.reset(new WebPageServer(service.get(), kAccount, "101706"));
         QVERIFY(pages->start());
-        writeSettings(service->host(), pki.caFile, service->signKey);
         {
             QSettings ini(AccountServiceSettings::defaultFile(), QSettings::IniFormat);
             ini.setValue("Service/WebSignInHost", QString::fromLatin1(pages->host()));
             ini.setValue("Service/QQSignInHost", QString::fromLatin1(pages->host()));
             ini.setValue("Service/QQClientId", "101706");
         }
-        auto user = UserManager::Instance();
-        user->setSecretStore(
-            std::make_unique<MemorySecretStore>(std::make_shared<MemoryStoreState>()));
-        user->callbacks = {&recordStatus, &noop, &noop, &noop};
-        user->productName = QByteArray(u8"朔铃音频转换器");
-        user->productVersion = "2.6.0.0";
-        user->language = "zh-cn";
-        user->productId = "318";
-        user->load(1920);
         QDesktopServices::setUrlHandler("http", &catcher, "open");
         QDesktopServices::setUrlHandler("https", &catcher, "open");
         QDesktopServices::setUrlHandler("tonariax", &catcher, "open");
         qApp->installEventFilter(&hook);
-        window.reset(new QWidget);
-        window->resize(900, 700);
-        window->show();
     }
 
     void init()
@@ -220,8 +180,7 @@ private slots:
 
     void cleanup()
     {
-        delete d;
-        d = nullptr;
+        closeDialog();
         QVERIFY(QWKEBrowser::registry().isEmpty());
     }
 
