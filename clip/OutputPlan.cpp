@@ -50,7 +50,13 @@ QList<Piece> plan(int tab, const QString &sourceFileName, const QString &edited,
     }
     if (pieceMs <= 0)
         return out;
-    const int count = durationMs / pieceMs + (durationMs % pieceMs ? 1 : 0);
+    // A remainder shorter than one MP3 frame (26 ms at 44.1 kHz) would make a file
+    // without a frame: it joins the piece before it.
+    constexpr int kShortestPieceMs = 30;
+    const int remainder = durationMs % pieceMs;
+    const int count =
+        durationMs / pieceMs +
+        (remainder && (remainder >= kShortestPieceMs || durationMs < pieceMs) ? 1 : 0);
     for (int i = 1; i <= count; ++i)
         out.append({pieceName(sourceFileName, edited, i), (i - 1) * pieceMs,
                     i == count ? durationMs : i * pieceMs});

@@ -47,6 +47,7 @@ MergeEditDialog::MergeEditDialog(QWidget *parent) : QDialog(parent), ui(new Ui::
     ui->tabWidget->setCurrentIndex(0);
     installEventFilter(this);
     ui->headerWidget->installEventFilter(this);
+    ui->nameLabel->installEventFilter(this);
     ui->countSelect->setView(new QListView(ui->countSelect));
     player_ = std::make_shared<VideoPlayer>(WId(1), this);
 }
@@ -67,14 +68,7 @@ void MergeEditDialog::setMedia(const MediaProfile &profile_, int start_, int end
     end = end_;
     const int duration = profile.durationMs;
 
-    QLabel *name = ui->nameLabel;
-    name->ensurePolished();
-    layout()->activate(); // the label's width before the dialog is shown
-    const QFontMetrics metrics(name->font());
-    const int width = name->width() - 10; // its left padding
-    name->setText(metrics.horizontalAdvance(profile.fileName) >= width
-                      ? metrics.elidedText(profile.fileName, Qt::ElideMiddle, width)
-                      : profile.fileName);
+    showName();
 
     for (int n = 2; n <= 10; ++n)
         ui->countSelect->addItem(QString::number(n), n);
@@ -290,8 +284,22 @@ void MergeEditDialog::IconFinish()
         movie->start();
 }
 
+// Measured again whenever the label is resized: before the dialog is laid out its
+// width is the form's, far narrower than the bar it gets.
+void MergeEditDialog::showName()
+{
+    QLabel *name = ui->nameLabel;
+    const QFontMetrics metrics(name->font());
+    const int width = name->width() - 10; // its left padding
+    name->setText(metrics.horizontalAdvance(profile.fileName) >= width
+                      ? metrics.elidedText(profile.fileName, Qt::ElideMiddle, width)
+                      : profile.fileName);
+}
+
 bool MergeEditDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->nameLabel && event->type() == QEvent::Resize)
+        showName();
     if (watched == ui->headerWidget && drag.filter(this, event))
         return true;
     if (watched == this && event->type() == QEvent::ShortcutOverride) {

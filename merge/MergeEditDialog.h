@@ -55,6 +55,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void showName();
     void startPositionTimer();
     void stopPositionTimer();
     void setSliderMode(int mode);

@@ -37,6 +37,19 @@ private slots:
             << 2 << "" << 9000 << 0 << 0 << 2 << 3000
             << QList<Piece>{
                    {"song-1.MP3", 0, 3000}, {"song-2.MP3", 3000, 6000}, {"song-3.MP3", 6000, 9000}};
+        // The default piece length, a quarter of 6030 ms, leaves 2 ms: no file of it.
+        QTest::newRow("remainder too short for a frame")
+            << 2 << "" << 6030 << 0 << 0 << 2 << 1507
+            << QList<Piece>{{"song-1.MP3", 0, 1507},
+                            {"song-2.MP3", 1507, 3014},
+                            {"song-3.MP3", 3014, 4521},
+                            {"song-4.MP3", 4521, 6030}};
+        QTest::newRow("remainder of one frame")
+            << 2 << "" << 6058 << 0 << 0 << 2 << 3014
+            << QList<Piece>{
+                   {"song-1.MP3", 0, 3014}, {"song-2.MP3", 3014, 6028}, {"song-3.MP3", 6028, 6058}};
+        QTest::newRow("a source shorter than the piece")
+            << 2 << "" << 3 << 0 << 0 << 2 << 1000 << QList<Piece>{{"song-1.MP3", 0, 3}};
         QTest::newRow("no piece length") << 2 << "" << 9000 << 0 << 0 << 2 << 0 << QList<Piece>{};
         QTest::newRow("parts of nothing")
             << 1 << "" << 0 << 0 << 0 << 2 << 0

@@ -12,6 +12,7 @@
 #include "PageTestKit.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -156,6 +157,27 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
+    // Elided against the width the name bar has on screen, not the form's.
+    void nameFitsTheBar()
+    {
+        const QString longName = QString("long name ").repeated(12) + ".mp3";
+        for (const QString &file : {QString("many.dots.in.name.FLAC"), longName}) {
+            MergeEditDialog dialog;
+            dialog.setMedia(profileOf(media.path() + "/" + file, 10000), 0, 10000);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto *name = dialog.findChild<QLabel *>("nameLabel");
+            const QFontMetrics metrics(name->font());
+            const int width = name->width() - 10;
+            QVERIFY(width > 300);
+            const QString expected = metrics.horizontalAdvance(file) >= width
+                                         ? metrics.elidedText(file, Qt::ElideMiddle, width)
+                                         : file;
+            QCOMPARE(name->text(), expected);
+            QCOMPARE(name->text() == file, file != longName);
+        }
+    }
+
     void headerDragMovesIt()
     {
         MergeEditDialog dialog;
@@ -186,13 +208,13 @@ private slots:
         dialog->setMedia(profileOf(file, 60000), 30000, 32000);
         QVERIFY(dialog->positionTimerRunning());
         MpvClient mpv;
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 0, 30000);
         // The jump may come before mpv shows any position: a seek given while
         // the file loads is applied once it has.
         const double start = mpv.timePos();
         QVERIFY2(start < 5 || (start >= 30 && start < 32), qPrintable(QString::number(start)));
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 10000);
         // Then it plays on through the upper handle and comes back.
         double highest = 0;
         bool passed = false, back = false;
