@@ -28,15 +28,7 @@
 #include <functional>
 
 using Dialog = LoginManager<Ui::LoginDialog>;
-
-static bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
+using acctest::waitFor;
 
 // Runs `then` inside the web dialog's loop once one shows.
 class Hook : public QObject
@@ -59,19 +51,13 @@ int main(int argc, char *argv[])
 {
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    acctest::useOwnDataFolder("shot_websignin");
-    initTonariaResources();
     acctest::Pki pki;
-    QString error;
     FakeAccountService service;
+    const QString out = acctest::startShot(argc, argv, "shot_websignin", pki, service);
     WebPageServer pages(&service, "13900000000", "101706");
-    if (!pki.make(&error) || !service.start(pki.serverCert, pki.serverKey) || !pages.start()) {
-        std::fprintf(stderr, "no fake service: %s\n", qPrintable(error));
+    if (out.isEmpty() || !pages.start())
         return 1;
-    }
-    acctest::writeSettings(service.host(), pki.caFile, service.signKey);
+    initTonariaResources();
     {
         QSettings ini(AccountServiceSettings::defaultFile(), QSettings::IniFormat);
         ini.setValue("Service/WebSignInHost", QString::fromLatin1(pages.host()));
