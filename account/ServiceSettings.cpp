@@ -23,6 +23,16 @@ QByteArray checkedHost(const QString &value)
     return host;
 }
 
+QByteArray checkedClientId(const QString &value)
+{
+    const QByteArray id = value.trimmed().toLatin1();
+    for (char c : id) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return QByteArray();
+    }
+    return id;
+}
+
 } // namespace
 
 QString AccountServiceSettings::defaultFile()
@@ -39,6 +49,9 @@ AccountServiceSettings AccountServiceSettings::load(const QString &file)
     s.apiHost = checkedHost(ini.value(QStringLiteral("Service/ApiHost")).toString());
     s.alternateHost = checkedHost(ini.value(QStringLiteral("Service/AlternateHost")).toString());
     s.testHost = checkedHost(ini.value(QStringLiteral("Service/TestHost")).toString());
+    s.webSignInHost = checkedHost(ini.value(QStringLiteral("Service/WebSignInHost")).toString());
+    s.qqSignInHost = checkedHost(ini.value(QStringLiteral("Service/QQSignInHost")).toString());
+    s.qqClientId = checkedClientId(ini.value(QStringLiteral("Service/QQClientId")).toString());
     s.signKey = ini.value(QStringLiteral("Service/SignKey")).toString().toUtf8();
     const QString ca = ini.value(QStringLiteral("Service/CaFile")).toString();
     if (!ca.isEmpty())

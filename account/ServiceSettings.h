@@ -14,6 +14,9 @@
 //   TestHost=host[:port]       host mode 2
 //   SignKey=...                the constant shared with the service
 //   CaFile=/path/ca.pem        extra trusted CAs; empty uses the system store
+//   WebSignInHost=host[:port]  the service's web sign-in pages
+//   QQSignInHost=host[:port]   QQ's authorization page
+//   QQClientId=...             letters and digits; anything else leaves it empty
 struct AccountServiceSettings
 {
     QByteArray apiHost;
@@ -21,6 +24,9 @@ struct AccountServiceSettings
     QByteArray testHost;
     QByteArray signKey;
     QString caFile;
+    QByteArray webSignInHost;
+    QByteArray qqSignInHost;
+    QByteArray qqClientId;
 
     static QString defaultFile();
     static AccountServiceSettings load(const QString &file = defaultFile());

@@ -2,9 +2,11 @@
 
 #include "AccountLog.h"
 #include "ButtonAgent.h"
+#include "ServiceSettings.h"
 #include "UserManager.h"
 #include "WebInterfaceClient.h"
 #include "signinrules.h"
+#include "weblogindialog.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -320,15 +322,15 @@ void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QStrin
         break;
     case WebInterfaceClient::WechatGuid:
     case WebInterfaceClient::QQGuid:
-        // A refused web sign-in gives the provider buttons back; an accepted one opens
-        // the web sign-in dialog.
-        if ((objectId == QQGuidId || objectId == WechatGuidId) && !ok)
-            setOtherLoginStatus(true);
+        onLoginTagReply(interfaceType, objectId, ok, object);
         break;
     case WebInterfaceClient::WechatState:
-        // Anything but a success means the user has not confirmed yet.
-        if ((objectId == QQStateId || objectId == WechatStateId) && ok)
+        if (objectId != QQStateId && objectId != WechatStateId)
+            break;
+        if (ok)
             completeSignIn(interfaceType, objectId, object);
+        else // not confirmed yet
+            startPoll(objectId == QQStateId ? Provider::QQ : Provider::Wechat, 1000);
         break;
     default:
         break;
@@ -428,7 +430,11 @@ void LoginDialog::timerEvent(QTimerEvent *event)
     const int id = event->timerId();
     if (id == -1)
         return;
-    if (id == m_registTimerId)
+    if (id == m_wechatPollTimerId)
+        pollTick(Provider::Wechat);
+    else if (id == m_qqPollTimerId)
+        pollTick(Provider::QQ);
+    else if (id == m_registTimerId)
         tick(RegistSmsId);
     else if (id == m_loginMsgTimerId)
         tick(LoginSmsId);
@@ -541,11 +547,6 @@ void LoginDialog::on_closeButton_clicked()
 {
     switchPage(5);
 }
-
-void LoginDialog::on_QQLogin_clicked() {}
-void LoginDialog::on_WechatLogin_clicked() {}
-void LoginDialog::on_QQButton_clicked() {}
-void LoginDialog::on_WechatButton_clicked() {}
 
 // ---- password, SMS-code, registration and reset requests ----
 
@@ -704,4 +705,111 @@ void LoginDialog::on_switchToPwd_2_clicked()
 void LoginDialog::acceptFun()
 {
     accept();
+}
+
+// ---- QQ and WeChat web sign-in ----
+
+void LoginDialog::on_QQButton_clicked()
+{
+    QSK_LOG << "QQButton";
+    on_QQLogin_clicked();
+}
+
+void LoginDialog::on_WechatButton_clicked()
+{
+    QSK_LOG << "WechateButton";
+    on_WechatLogin_clicked();
+}
+
+void LoginDialog::on_QQLogin_clicked()
+{
+    QSK_LOG << "QQLogin函数";
+    startWebSignIn(Provider::QQ);
+}
+
+void LoginDialog::on_WechatLogin_clicked()
+{
+    QSK_LOG << "WechatLogin函数";
+    startWebSignIn(Provider::Wechat);
+}
+
+void LoginDialog::startWebSignIn(Provider provider)
+{
+    // Without its page settings a provider has nothing to open.
+    if (!websignin::isConfigured(provider, AccountServiceSettings::load()))
+        return;
+    setOtherLoginStatus(false);
+    const bool qq = provider == Provider::QQ;
+    int &timerId = qq ? m_qqPollTimerId : m_wechatPollTimerId;
+    if (timerId != -1) {
+        killTimer(timerId);
+        timerId = -1;
+    }
+    if (qq)
+        QSK_LOG << "m_qqPollTimerId" << m_qqPollTimerId;
+    (qq ? m_qqLoginTag : m_wechatLoginTag).clear();
+    if (qq) {
+        const int queued = m_client->requestQQGuid(QQGuidId);
+        QSK_LOG << "V4QQLogin" << queued;
+    } else {
+        m_client->requestWechatGuid(WechatGuidId);
+    }
+}
+
+void LoginDialog::onLoginTagReply(int interfaceType, int objectId, bool ok,
+                                  const QJsonObject &reply)
+{
+    if (interfaceType == WebInterfaceClient::QQGuid)
+        QSK_LOG << "nInterfaceThpe==" << interfaceType;
+    if (objectId != QQGuidId && objectId != WechatGuidId)
+        return;
+    const Provider provider = objectId == QQGuidId ? Provider::QQ : Provider::Wechat;
+    // Only a tag of the service's own form goes into an address; anything else
+    // would open a page that can never be confirmed.
+    const QString tag = reply.value(QStringLiteral("logintag")).toString();
+    const QUrl page =
+        ok ? websignin::pageUrl(provider, AccountServiceSettings::load(), tag) : QUrl();
+    if (!page.isValid()) {
+        setOtherLoginStatus(true);
+        return;
+    }
+    (provider == Provider::QQ ? m_qqLoginTag : m_wechatLoginTag) = tag;
+    if (interfaceType == WebInterfaceClient::QQGuid && objectId == QQGuidId)
+        QSK_LOG << QStringLiteral("%1=%2").arg(objectId).arg(QQGuidId);
+    openWebPage(provider, page, interfaceType == WebInterfaceClient::QQGuid ? 1000 : 2000);
+}
+
+void LoginDialog::openWebPage(Provider provider, const QUrl &page, int firstPollMs)
+{
+    WebLoginDialog web(this);
+    connect(this, &LoginDialog::close_web, &web, &QDialog::accept);
+    web.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    web.setFixedSize(650, 420);
+    // Over the sign-in surface, which it covers while it is open.
+    web.move(frameGeometry().center() - QPoint(325, 210));
+    web.setUrl(page);
+    startPoll(provider, firstPollMs);
+    // Poll ticks and replies, the confirming one too, arrive inside this loop.
+    web.exec();
+    setOtherLoginStatus(true);
+}
+
+void LoginDialog::startPoll(Provider provider, int delayMs)
+{
+    // One recorded timer per provider, so a restarted sign-in never leaves one behind.
+    int &timerId = provider == Provider::QQ ? m_qqPollTimerId : m_wechatPollTimerId;
+    if (timerId != -1)
+        killTimer(timerId);
+    timerId = startTimer(delayMs, Qt::CoarseTimer);
+}
+
+void LoginDialog::pollTick(Provider provider)
+{
+    const bool qq = provider == Provider::QQ;
+    int &timerId = qq ? m_qqPollTimerId : m_wechatPollTimerId;
+    killTimer(timerId);
+    timerId = -1;
+    const QString &tag = qq ? m_qqLoginTag : m_wechatLoginTag;
+    if (!tag.isEmpty())
+        m_client->requestWechatState(tag.toUtf8(), qq ? QQStateId : WechatStateId);
 }

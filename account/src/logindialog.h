@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HeaderDrag.h"
+#include "websignin.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -147,6 +148,12 @@ private:
     bool passes(std::initializer_list<Check> checks);
     void makeDefault(QPushButton *button);
     void requestCaptcha(int objectId);
+    using Provider = websignin::Provider;
+    void startWebSignIn(Provider provider);
+    void onLoginTagReply(int interfaceType, int objectId, bool ok, const QJsonObject &reply);
+    void openWebPage(Provider provider, const QUrl &page, int firstPollMs);
+    void startPoll(Provider provider, int delayMs);
+    void pollTick(Provider provider);
     static void webInterfaceCallbackThunk(QObject *owner, int interfaceType, unsigned objectId,
                                           std::string *reply);
 

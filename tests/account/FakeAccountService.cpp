@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -371,6 +372,9 @@ void FakeAccountService::answer(QSslSocket *socket, Received &r)
         r.code = 0;
     }
     r.reply = body;
+    QElapsedTimer clock;
+    clock.start();
+    r.atMs = clock.msecsSinceReference();
     received.append(r);
     emit requestReceived();
 

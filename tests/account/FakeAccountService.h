@@ -53,6 +53,7 @@ public:
         QByteArray body;
         int code = 0; // the code answered; 0 when scripted
         QByteArray reply;
+        qint64 atMs = 0; // arrival: QElapsedTimer::msecsSinceReference() at that moment
         QByteArray value(const QByteArray &key) const;
         QByteArrayList keys() const;
     };
