@@ -2,14 +2,15 @@
 
 #include <QImage>
 #include <QWidget>
+#include <mutex>
 
 struct AVFrame;
-class PictureWindow;
+struct SwsContext;
 
 // The picture view of the in-process player: the last picture, stretched over the view.
-// Decoded pictures arrive as their YUV planes and the GPU turns them into colours; they
-// are drawn straight into a window of their own, so that no picture is converted or
-// copied whole on the CPU and no second pass composes it into the page.
+// Decoded pictures are kept as they come and converted once, straight to the view's size,
+// when they are painted: no picture is converted at its full size or copied whole, and the
+// view paints with the window like any widget (a GL view costs a second, composing pass).
 class ImageDisplay : public QWidget
 {
     Q_OBJECT
@@ -19,12 +20,21 @@ public:
 
     // Callable from any thread: keeps a copy and schedules a repaint.
     void Repaint(const QImage &image);
-    // Callable from any thread: takes `frame` (a format canShow accepts; others are freed
-    // unshown) and schedules a repaint.
+    // Callable from any thread: takes `frame` (a decoded picture in system memory) and
+    // schedules a repaint.
     void RepaintFrame(AVFrame *frame);
-    // Whether RepaintFrame takes pictures of this pixel format as they are: 8-bit planar YUV.
-    static bool canShow(int pixelFormat);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    PictureWindow *m_window = nullptr;
+    std::mutex m_mux;
+    // What arrived last, under m_mux: either a picture or an image.
+    AVFrame *m_frame = nullptr;
+    QImage m_img;
+    bool m_changed = false;
+
+    // GUI thread only: the last picture at the view's size.
+    SwsContext *m_sws = nullptr;
+    QImage m_scaled;
 };

@@ -12,7 +12,6 @@ VideoThread::~VideoThread()
 {
     isExit = true;
     wait();
-    sws_freeContext(vctx);
 }
 
 bool VideoThread::Open(AVCodecContext *context, ImageDisplay *view, int, int)
@@ -74,35 +73,7 @@ void VideoThread::showFrame(AVFrame *frame)
         av_frame_free(&frame);
         return;
     }
-    // The view turns 8-bit planar YUV into colours itself; anything else is brought to it
-    // first. A stream may change its picture size or format midway: the conversion follows
-    // each picture.
-    if (!ImageDisplay::canShow(format)) {
-        const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
-        const bool subsampled = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) &&
-                                (desc->log2_chroma_w || desc->log2_chroma_h);
-        const AVPixelFormat target = subsampled ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
-        vctx = sws_getCachedContext(vctx, w, h, format, w, h, target, SWS_BILINEAR, nullptr,
-                                    nullptr, nullptr);
-        AVFrame *converted = av_frame_alloc();
-        if (converted) {
-            converted->format = target;
-            converted->width = w;
-            converted->height = h;
-        }
-        if (!vctx || !converted || av_frame_get_buffer(converted, 0) < 0 ||
-            sws_scale(vctx, frame->data, frame->linesize, 0, h, converted->data,
-                      converted->linesize) <= 0) {
-            av_frame_free(&converted);
-            av_frame_free(&frame);
-            return;
-        }
-        // What the conversion wrote: BT.601, video levels.
-        converted->colorspace = AVCOL_SPC_SMPTE170M;
-        converted->color_range = AVCOL_RANGE_MPEG;
-        av_frame_free(&frame);
-        frame = converted;
-    }
+    // The view converts the picture when it paints, at its own size.
     view->RepaintFrame(frame);
     qDebug() << "====软解码转码完成";
 }

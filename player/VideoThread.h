@@ -33,5 +33,4 @@ private:
     bool isPause = false;
     ImageDisplay *view = nullptr;
     std::mutex vmux;
-    SwsContext *vctx = nullptr;
 };
