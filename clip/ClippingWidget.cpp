@@ -2,18 +2,20 @@
 
 #include "ButtonAgent.h"
 #include "ClueFrame.h"
-#include "ConfirmDialog.h"
 #include "FileAdder.h"
 #include "InputItem.h"
+#include "InputList.h"
 #include "LoadingDialog.h"
 #include "OutputFolder.h"
+#include "OutputPlan.h"
+#include "OutputSide.h"
 #include "UserInfoManager.h"
 #include "VideoPlayer.h"
 #include "VolumeFrame.h"
 #include "ui_ClippingWidget.h"
 
 #include <QDebug>
-#include <QListView>
+#include <QFileInfo>
 #include <QMovie>
 #include <QTimerEvent>
 
@@ -21,7 +23,6 @@ namespace {
 
 const int kPositionMs = 50;
 const int kHintMs = 100;
-const int kInputRowHeight = 40;
 
 QTime timeOf(int ms)
 {
@@ -39,12 +40,12 @@ ClippingWidget::ClippingWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ClippingWidget), adder(new FileAdder(AddRules::Cut, this))
 {
     ui->setupUi(this);
+    outputs = new OutputSide(
+        0, {ui->outputList, ui->clearoutButton, ui->startStaticButton, ui->stackedWidget_3}, this);
+    connect(outputs, &OutputSide::show_undo, this, &ClippingWidget::show_undo);
+    connect(outputs, &OutputSide::hide_undo, this, &ClippingWidget::hide_undo);
 
-    ui->countSelect->setView(new QListView(ui->countSelect));
-    for (int n = 2; n <= 10; ++n)
-        ui->countSelect->addItem(QString::number(n), n);
-    ui->countSelect->view()->window()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint |
-                                                      Qt::NoDropShadowWindowHint);
+    inputlist::fillPartCounts(ui->countSelect);
 
     ui->stackedWidget->setCurrentIndex(0);
 
@@ -90,16 +91,11 @@ ClippingWidget::ClippingWidget(QWidget *parent)
     connect(this, &ClippingWidget::asyn_add_item, this, &ClippingWidget::asyn_add_item_impl);
     connect(this, &ClippingWidget::asyn_add_finished, this,
             &ClippingWidget::asyn_add_finished_impl);
-
-    connect(this, &ClippingWidget::show_undo, this, [this](int count) { pendingUndo = count > 0; });
-    connect(this, &ClippingWidget::hide_undo, this, [this] { pendingUndo = false; });
 }
 
 ClippingWidget::~ClippingWidget()
 {
-    // The children go after this object's own part: none may call back into it.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    inputlist::disconnectChildren(this);
     delete ui;
     player.reset();
     delete volumeFrame;
@@ -147,7 +143,7 @@ void ClippingWidget::setActive(bool on)
 
 bool ClippingWidget::hasPendingUndo() const
 {
-    return pendingUndo;
+    return outputs->hasPendingUndo();
 }
 
 void ClippingWidget::setGuideHighlight(bool on)
@@ -158,7 +154,7 @@ void ClippingWidget::setGuideHighlight(bool on)
 
 bool ClippingWidget::isWorking() const
 {
-    return ui->stackedWidget_3->currentIndex() == 1;
+    return outputs->isWorking();
 }
 
 void ClippingWidget::setWorking(bool on)
@@ -168,14 +164,14 @@ void ClippingWidget::setWorking(bool on)
 
 void ClippingWidget::undo_impl()
 {
-    pendingUndo = false;
     qDebug().noquote() << objectName() << "undo_impl";
+    outputs->undo();
 }
 
 void ClippingWidget::undo_cancel_impl()
 {
-    pendingUndo = false;
     qDebug().noquote() << objectName() << "undo_cancel_impl";
+    outputs->cancelUndo();
 }
 
 void ClippingWidget::showEvent(QShowEvent *event)
@@ -308,19 +304,8 @@ void ClippingWidget::asyn_add_start_impl()
 
 void ClippingWidget::asyn_add_item_impl(MediaProfile profile)
 {
-    if (ui->stackedWidget->currentIndex() != 1) {
-        // The list page was hidden until now: give it its size before the row takes it.
-        ui->stackedWidget->setCurrentIndex(1);
-        ui->stackedWidget->layout()->activate();
-    }
-    auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(ui->inputList->width(), kInputRowHeight));
-    auto *row = new InputItem(nullptr);
-    row->setFixedSize(item->sizeHint());
+    InputItem *row = inputlist::append(ui->stackedWidget, ui->inputList, profile);
     connect(row, &InputItem::remove, this, &ClippingWidget::input_item_remove);
-    row->setMedia(profile);
-    ui->inputList->addItem(item);
-    ui->inputList->setItemWidget(item, row);
 }
 
 void ClippingWidget::asyn_add_finished_impl(bool added)
@@ -342,17 +327,9 @@ void ClippingWidget::dropTimeHint()
     stopTimer(timeHintTimerId);
 }
 
-// The row sent this from its own signal: it goes later, its item now.
 void ClippingWidget::input_item_remove()
 {
-    auto *row = qobject_cast<InputItem *>(sender());
-    for (int i = 0; row && i < ui->inputList->count(); ++i) {
-        if (ui->inputList->itemWidget(ui->inputList->item(i)) != row)
-            continue;
-        delete ui->inputList->takeItem(i);
-        row->deleteLater();
-        break;
-    }
+    inputlist::take(ui->inputList, qobject_cast<InputItem *>(sender()));
     if (ui->inputList->count() == 0) {
         ui->stackedWidget->setCurrentIndex(0);
         dropTimeHint();
@@ -363,21 +340,11 @@ void ClippingWidget::on_clearinButton_clicked()
 {
     if (ui->inputList->count() == 0)
         return;
-    QPointer<ClippingWidget> self(this);
-    emit show_shadow();
-    auto *dialog = new ConfirmDialog(this);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!self)
+    if (!inputlist::askAndClear(
+            this, ui->inputList, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }))
         return;
-    if (accepted) {
-        dropTimeHint();
-        // Clearing the model tells the list nothing: leave the current row first.
-        ui->inputList->setCurrentItem(nullptr);
-        ui->inputList->clear();
-        ui->stackedWidget->setCurrentIndex(0);
-    }
-    delete dialog;
-    emit hide_shadow();
+    dropTimeHint();
+    ui->stackedWidget->setCurrentIndex(0);
 }
 
 void ClippingWidget::on_changeFolderButton_clicked()
@@ -395,8 +362,7 @@ void ClippingWidget::on_openFolderButton_clicked()
 
 InputItem *ClippingWidget::currentInput() const
 {
-    QListWidgetItem *item = ui->inputList->currentItem();
-    return item ? qobject_cast<InputItem *>(ui->inputList->itemWidget(item)) : nullptr;
+    return inputlist::current(ui->inputList);
 }
 
 void ClippingWidget::setSliderMode(int mode)
@@ -720,4 +686,37 @@ void ClippingWidget::closeTimeEditTip()
         timeHint->close();
         stopTimer(timeHintTimerId);
     }
+}
+
+// ---------------------------------------------------------------- outputs
+
+void ClippingWidget::on_outputButton_clicked()
+{
+    InputItem *row = currentInput();
+    if (!row)
+        return;
+    const MediaProfile profile = row->mediaProfile();
+    if (!QFileInfo(profile.filePath).isFile())
+        return;
+    RangeSlider *slider = ui->progressSlider;
+    outputs->addRows(profile, outputplan::plan(ui->tabWidget->currentIndex(), profile.fileName,
+                                               ui->lineEdit_2->text(), profile.durationMs,
+                                               slider->lowerValue(), slider->upperValue(),
+                                               ui->countSelect->currentData().toInt(),
+                                               msOf(ui->timeEdit->time())));
+}
+
+void ClippingWidget::on_startStaticButton_clicked()
+{
+    outputs->startBatch();
+}
+
+void ClippingWidget::on_clearoutButton_clicked()
+{
+    outputs->clear();
+}
+
+void ClippingWidget::on_checkBox_clicked(bool checked)
+{
+    outputs->tickAll(checked);
 }

@@ -14,6 +14,7 @@
 class ClueFrame;
 class FileAdder;
 class InputItem;
+class OutputSide;
 class QListWidgetItem;
 class QMovie;
 class VideoPlayer;
@@ -29,6 +30,7 @@ class ClippingWidget : public QWidget
 {
     Q_OBJECT
     friend class TestClippingPage;
+    friend class TestClipOutputs;
 
 public:
     explicit ClippingWidget(QWidget *parent = nullptr);
@@ -41,6 +43,7 @@ public:
     bool isWorking() const;
     // Only for the main window's tests: shows or hides the busy footer.
     void setWorking(bool on);
+    OutputSide *outputSide() const { return outputs; }
 
 public slots:
     void addDrap(QList<QUrl> &urls);
@@ -95,6 +98,11 @@ private slots:
     void on_timeEdit_timeChanged(const QTime &time);
     void closeTimeEditTip();
 
+    void on_outputButton_clicked();
+    void on_startStaticButton_clicked();
+    void on_clearoutButton_clicked();
+    void on_checkBox_clicked(bool checked);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
@@ -118,6 +126,7 @@ private:
 
     Ui::ClippingWidget *ui;
     FileAdder *adder;
+    OutputSide *outputs;
     int pageMode = 0;
     bool active = false;
     bool sliderPressed = false;
@@ -138,6 +147,4 @@ private:
     bool timeHintHiddenByTab = false;
     bool loading = false;
     bool auditioning = false;
-    // Removed rows still offered for undo; follows the page's own undo signals.
-    bool pendingUndo = false;
 };

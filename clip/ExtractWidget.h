@@ -1,28 +1,44 @@
 #pragma once
 
+#include "MediaProfile.h"
+
 #include <QList>
+#include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
-// The extraction page. It answers the main window's page calls; inputs, preview,
-// outputs and their batch come with the page's own work.
+class ClueFrame;
+class FileAdder;
+class InputItem;
+class OutputSide;
+class QListWidgetItem;
+
+namespace Ui {
+class ExtractWidget;
+}
+
+// The extraction page: videos in an input list, one range of the selected one
+// as an output fragment, and the batch that writes each fragment's sound.
 class ExtractWidget : public QWidget
 {
     Q_OBJECT
+    friend class TestExtractPage;
+
 public:
     explicit ExtractWidget(QWidget *parent = nullptr);
+    ~ExtractWidget() override;
 
     void setPageMode(int mode);
     void setActive(bool on);
     bool hasPendingUndo() const;
     void setGuideHighlight(bool on);
     bool isWorking() const;
-    // Stands in for the batch state until the page runs jobs.
-    void setWorking(bool on) { working_ = on; }
+    // Only for the main window's tests: shows or hides the busy footer.
+    void setWorking(bool on);
+    OutputSide *outputSide() const { return outputs; }
 
 public slots:
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
     void addDrap(QList<QUrl> &urls);
     void undo_impl();
     void undo_cancel_impl();
@@ -30,14 +46,51 @@ public slots:
 signals:
     void show_undo(int count);
     void hide_undo();
-    void show_notexist(QString text);
     void show_shadow();
     void hide_shadow();
+    void show_notsupport();
+    void asyn_add_start();
+    void asyn_add_item(MediaProfile profile);
+    void asyn_add_finished(bool added);
+    void show_notexist(QString text);
+
+private slots:
+    void asyn_add_files(const QStringList &files);
+    void asyn_add_folders(const QStringList &folders);
+    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_start_impl();
+    void asyn_add_item_impl(MediaProfile profile);
+    void asyn_add_finished_impl(bool added);
+
+    void on_addFileButton_clicked();
+    void on_addFolderButton_clicked();
+    void on_addButton_clicked();
+    void on_clearinButton_clicked();
+    void input_item_remove();
+    void on_changeFolderButton_clicked();
+    void on_openFolderButton_clicked();
+    void on_inputList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+
+    void on_outputButton_clicked();
+    void on_startStaticButton_clicked();
+    void on_clearoutButton_clicked();
+    void on_checkBox_clicked(bool checked);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    int pageMode_ = 0;
-    bool active_ = false;
-    bool working_ = false;
-    // Removed rows still offered for undo; follows the page's own undo signals.
-    bool pendingUndo_ = false;
+    InputItem *currentInput() const;
+    void dropTimeHint();
+    void emptied();
+
+    Ui::ExtractWidget *ui;
+    FileAdder *adder;
+    OutputSide *outputs;
+    int pageMode = 0;
+    QPixmap idlePicture;
+    QPointer<ClueFrame> timeHint;
+    bool loading = false;
+    bool listWasEmpty = true;
+    bool active = false;
 };

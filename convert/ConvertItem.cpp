@@ -36,11 +36,13 @@ void showElided(QLabel *label, const QString &text, int width)
 
 QString imageButtonSheet(const QString &base)
 {
-    return QStringLiteral("QPushButton { border: none; border-image: url(%101.png); }\n"
-                          "QPushButton:hover { border-image: url(%102.png); }\n"
-                          "QPushButton:pressed { border-image: url(%103.png); }\n"
-                          "QPushButton:disabled { border-image: url(%101.png); }")
-        .arg(base);
+    // Concatenated: with arg(), "%101" would read as the placeholder %10.
+    const QString normal = base + QStringLiteral("01.png");
+    return QStringLiteral("QPushButton { border: none; border-image: url(") + normal +
+           QStringLiteral("); }\nQPushButton:hover { border-image: url(") + base +
+           QStringLiteral("02.png); }\nQPushButton:pressed { border-image: url(") + base +
+           QStringLiteral("03.png); }\nQPushButton:disabled { border-image: url(") + normal +
+           QStringLiteral("); }");
 }
 
 QString nameSheet(const char *colour, int px)

@@ -255,7 +255,8 @@ void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
     const int width =
         ui->convertList->width() - ui->convertList->verticalScrollBar()->sizeHint().width();
     item->setSizeHint(QSize(width, kRowHeight));
-    auto *row = new ConvertItem(nullptr);
+    // Made inside the list, so its style is resolved once rather than again on insertion.
+    auto *row = new ConvertItem(ui->convertList->viewport());
     row->setFixedSize(item->sizeHint());
     connect(row, &ConvertItem::succ, this, &NewConvertWidget::item_succ);
     connect(row, &ConvertItem::remove, this, &NewConvertWidget::item_remove);

@@ -18,8 +18,10 @@ struct Job
     std::thread thread;
 };
 
-std::mutex registryMutex;
-std::condition_variable jobEnded;
+// Never destroyed: a thread that stopAll() left to end alone may finish after
+// the program's statics are gone.
+std::mutex &registryMutex = *new std::mutex;
+std::condition_variable &jobEnded = *new std::condition_variable;
 
 // A program that never called stopAll() (a test, an early exit) still ends its
 // threads before they are destroyed: a joinable std::thread would terminate it.

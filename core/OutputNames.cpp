@@ -3,18 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace outputnames {
 
 namespace {
 
-QMutex reservedMutex;
+std::mutex reservedMutex;
 
 QSet<QString> &reservedPaths()
 {
@@ -79,7 +79,7 @@ bool acceptableOutputName(const QString &name)
 
 QString freeOutputPath(const QString &folder, const QString &name, const QString &extension)
 {
-    QMutexLocker lock(&reservedMutex);
+    std::lock_guard<std::mutex> lock(reservedMutex);
     return firstFree(folder, name, extension);
 }
 
@@ -87,25 +87,25 @@ void reserveOutputPath(const QString &path)
 {
     if (path.isEmpty())
         return;
-    QMutexLocker lock(&reservedMutex);
+    std::lock_guard<std::mutex> lock(reservedMutex);
     reservedPaths().insert(path);
 }
 
 void releaseOutputPath(const QString &path)
 {
-    QMutexLocker lock(&reservedMutex);
+    std::lock_guard<std::mutex> lock(reservedMutex);
     reservedPaths().remove(path);
 }
 
 bool isOutputPathReserved(const QString &path)
 {
-    QMutexLocker lock(&reservedMutex);
+    std::lock_guard<std::mutex> lock(reservedMutex);
     return reservedPaths().contains(path);
 }
 
 QString reserveFreeOutputPath(const QString &folder, const QString &name, const QString &extension)
 {
-    QMutexLocker lock(&reservedMutex);
+    std::lock_guard<std::mutex> lock(reservedMutex);
     const QString path = firstFree(folder, name, extension);
     if (!path.isEmpty())
         reservedPaths().insert(path);
@@ -125,7 +125,7 @@ QString claimFree(const QString &folder, const QString &name, const QString &ext
     for (;;) {
         QString path;
         {
-            QMutexLocker lock(&reservedMutex);
+            std::lock_guard<std::mutex> lock(reservedMutex);
             path = firstFree(folder, name, extension, bare);
             if (!path.isEmpty())
                 reservedPaths().insert(path);

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "ChildProcess.h"
 #include "Paths.h"
 #include "UserInfoManager.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -103,13 +103,15 @@ bool ensureTools(const QString &dataFolder, const QString &unzipProgram, int unz
     // a failed or interrupted unpack never looks like a tool folder.
     const QString staging = dataFolder + QStringLiteral("/STD.unpacking");
     QDir(staging).removeRecursively();
-    QProcess unzip;
+    ChildProcess unzip;
     unzip.start(unzipProgram, {QStringLiteral("-o"), copyPath, QStringLiteral("-d"), staging});
-    const bool started = unzip.waitForStarted(10000);
-    const bool finished = started && unzip.waitForFinished(unzipWaitMs);
-    if (!finished && started) {
-        unzip.kill();
-        unzip.waitForFinished(5000);
+    const bool ended = unzip.waitForEnd(unzipWaitMs);
+    const bool started = !unzip.failedToStart();
+    const bool finished = ended && started;
+    // One that hangs is stopped and gone before its staging folder is removed.
+    if (!finished) {
+        unzip.stop();
+        ChildProcess::reapAll(ChildProcess::kStopGraceMs + 1000);
     }
     qDebug() << "unzip" << (finished ? unzip.exitCode() : -1);
     QString failure;
@@ -117,7 +119,7 @@ bool ensureTools(const QString &dataFolder, const QString &unzipProgram, int unz
         failure = QStringLiteral("unzip did not start");
     else if (!finished)
         failure = QStringLiteral("unzip did not end");
-    else if (unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
+    else if (!unzip.succeeded())
         failure = QStringLiteral("unzip exit code %1").arg(unzip.exitCode());
     else if (!toolsPresent(staging + QStringLiteral("/STD/")))
         failure = QStringLiteral("tools missing from the bundle");

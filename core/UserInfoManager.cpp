@@ -1,6 +1,6 @@
 #include "UserInfoManager.h"
 
-#include "MacHelper.h"
+#include "Reveal.h"
 #include "Paths.h"
 
 #include <QDebug>

@@ -2,19 +2,27 @@
 
 #include "AboutDialog.h"
 #include "AccountBridge.h"
+#include "AddBGMWidget.h"
 #include "AddfileFrame.h"
+#include "AtempoWidget.h"
 #include "ChildProcess.h"
 #include "ClipFirstFrame.h"
 #include "ClipSecondFrame.h"
 #include "ClipThirdFrame.h"
+#include "ClippingWidget.h"
 #include "ConfirmDialog.h"
+#include "ExtractWidget.h"
 #include "FileAdder.h"
 #include "HelpFrame.h"
 #include "JobThreads.h"
 #include "MacHelper.h"
 #include "MenuFrame.h"
 #include "MergeGuideFrame.h"
+#include "MergeWidget.h"
+#include "NewConvertWidget.h"
+#include "NoiseSuppressionWidget.h"
 #include "NotExistFrame.h"
+#include "RecordWidget.h"
 #include "RingDialog.h"
 #include "RoundAvatar.h"
 #include "ShadowFrame.h"
@@ -57,6 +65,27 @@ HeaderName fitHeaderName(const QString &nickName, const QFontMetrics &metrics)
     return {metrics.elidedText(nickName, Qt::ElideMiddle, 168), width};
 }
 
+// Each page is made inside the stack: a page made on its own and moved in later is
+// restyled widget by widget when it gets its parent, which cost most of the start.
+void MainWindow::makePages()
+{
+    QStackedWidget *stack = ui->middleStack;
+    auto add = [stack](QWidget *page, const char *name) {
+        page->setObjectName(QLatin1String(name));
+        stack->addWidget(page);
+    };
+    add(pages.clip = new ClippingWidget(stack), "clip");
+    add(pages.merge = new MergeWidget(stack), "merge");
+    add(pages.extract = new ExtractWidget(stack), "extract");
+    add(pages.convert = new NewConvertWidget(stack), "convert");
+    add(pages.atempo = new AtempoWidget(stack), "atempo");
+    add(pages.voice = new AtempoWidget(stack), "voice");
+    add(pages.record = new RecordWidget(stack), "record");
+    add(pages.ns = new NoiseSuppression(stack), "ns");
+    add(pages.bgm = new AddBGMWidget(stack), "bgm");
+    stack->setCurrentWidget(pages.convert);
+}
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     auto *translator = new QTranslator(this);
@@ -76,6 +105,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // The pages are built here, after the settings, so they see the final output folder.
     ui = new Ui::MainWindow;
     ui->setupUi(this);
+    makePages();
 
     ui->widget->installEventFilter(this);
     ui->headerWidget->installEventFilter(this);
@@ -109,31 +139,31 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         look.tab->setText(QString::fromUtf8(look.title));
         connect(look.tab, &SwitchFrame::clicked, this, &MainWindow::SwitchClicked);
     }
-    connect(ui->merge, &MergeWidget::merge_guide_show, this, &MainWindow::merge_guide_show_impl);
+    connect(pages.merge, &MergeWidget::merge_guide_show, this, &MainWindow::merge_guide_show_impl);
     for (SwitchFrame *tab :
          {ui->frame_1, ui->frame_2, ui->frame_3, ui->frame_4, ui->frameAtempo, ui->frameRecord})
         tab->setAnimated(false);
     ui->frame_4->setSelected(true);
 
-    ui->clip->setPageMode(0);
-    ui->extract->setPageMode(1);
-    ui->voice->setMode(1);
-    ui->atempo->setMode(0);
-    connect(ui->clip, &ClippingWidget::show_undo, this, &MainWindow::show_undo_impl);
-    connect(ui->clip, &ClippingWidget::hide_undo, this, &MainWindow::hide_undo_impl);
-    connect(ui->extract, &ExtractWidget::show_undo, this, &MainWindow::show_undo_impl);
-    connect(ui->extract, &ExtractWidget::hide_undo, this, &MainWindow::hide_undo_impl);
-    connect(ui->convert, &NewConvertWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->clip, &ClippingWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->extract, &ExtractWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->record, &RecordWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->merge, &MergeWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->atempo, &AtempoWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->voice, &AtempoWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->ns, &NoiseSuppression::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->bgm, &AddBGMWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(ui->atempo, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
-    connect(ui->voice, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
+    pages.clip->setPageMode(0);
+    pages.extract->setPageMode(1);
+    pages.voice->setMode(1);
+    pages.atempo->setMode(0);
+    connect(pages.clip, &ClippingWidget::show_undo, this, &MainWindow::show_undo_impl);
+    connect(pages.clip, &ClippingWidget::hide_undo, this, &MainWindow::hide_undo_impl);
+    connect(pages.extract, &ExtractWidget::show_undo, this, &MainWindow::show_undo_impl);
+    connect(pages.extract, &ExtractWidget::hide_undo, this, &MainWindow::hide_undo_impl);
+    connect(pages.convert, &NewConvertWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.clip, &ClippingWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.extract, &ExtractWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.record, &RecordWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.merge, &MergeWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.atempo, &AtempoWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.voice, &AtempoWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.ns, &NoiseSuppression::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.bgm, &AddBGMWidget::show_notexist, this, &MainWindow::show_notexist_impl);
+    connect(pages.atempo, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
+    connect(pages.voice, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
 
     ui->closeButton->setGif(QStringLiteral(":/Res/header/close.gif"));
     ui->minButton->setGif(QStringLiteral(":/Res/header/min.gif"));
@@ -147,29 +177,29 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     ui->nameLabel->hide();
     ui->headLabel->hide();
 
-    ui->middleStack->setCurrentWidget(ui->convert);
+    ui->middleStack->setCurrentWidget(pages.convert);
     setAcceptDrops(true);
 
     connect(this, &MainWindow::show_shadow, this, &MainWindow::show_shadow_impl);
     connect(this, &MainWindow::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->clip, &ClippingWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->clip, &ClippingWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->merge, &MergeWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->merge, &MergeWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->extract, &ExtractWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->extract, &ExtractWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->convert, &NewConvertWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->convert, &NewConvertWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->record, &RecordWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->record, &RecordWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->atempo, &AtempoWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->atempo, &AtempoWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->voice, &AtempoWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->voice, &AtempoWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->ns, &NoiseSuppression::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->ns, &NoiseSuppression::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(ui->bgm, &AddBGMWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(ui->bgm, &AddBGMWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.clip, &ClippingWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.clip, &ClippingWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.merge, &MergeWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.merge, &MergeWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.extract, &ExtractWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.extract, &ExtractWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.convert, &NewConvertWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.convert, &NewConvertWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.record, &RecordWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.record, &RecordWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.atempo, &AtempoWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.atempo, &AtempoWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.voice, &AtempoWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.voice, &AtempoWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.ns, &NoiseSuppression::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.ns, &NoiseSuppression::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(pages.bgm, &AddBGMWidget::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(pages.bgm, &AddBGMWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
 
     AccountBridge *bridge = AccountBridge::instance();
     bridge->init(this);
@@ -224,11 +254,11 @@ void MainWindow::SwitchClicked(bool checked)
         return;
 
     if (currentTab == ui->frame_4)
-        ui->convert->setActive(false);
+        pages.convert->setActive(false);
     else if (currentTab == ui->frame_1)
-        ui->clip->setActive(false);
+        pages.clip->setActive(false);
     else if (currentTab == ui->frame_3)
-        ui->extract->setActive(false);
+        pages.extract->setActive(false);
 
     currentTab = tab;
     for (SwitchFrame *t : tabs())
@@ -242,36 +272,36 @@ void MainWindow::SwitchClicked(bool checked)
     ui->stackedWidget->hide();
 
     if (tab == ui->frame_1) {
-        ui->clip->setActive(true);
+        pages.clip->setActive(true);
         ui->stackedWidget->setCurrentWidget(ui->ringEntry);
         ui->stackedWidget->show();
-        ui->middleStack->setCurrentWidget(ui->clip);
-        if (ui->clip->hasPendingUndo() && clipUndo)
+        ui->middleStack->setCurrentWidget(pages.clip);
+        if (pages.clip->hasPendingUndo() && clipUndo)
             clipUndo->show();
         if (!gUserInfo->clipTip)
             startClipGuide();
     } else if (tab == ui->frame_3) {
-        ui->extract->setActive(true);
-        ui->middleStack->setCurrentWidget(ui->extract);
-        if (ui->extract->hasPendingUndo() && extractUndo)
+        pages.extract->setActive(true);
+        ui->middleStack->setCurrentWidget(pages.extract);
+        if (pages.extract->hasPendingUndo() && extractUndo)
             extractUndo->show();
         if (!gUserInfo->clipTip)
             startClipGuide();
     } else if (tab == ui->frame_4) {
-        ui->convert->setActive(true);
-        ui->middleStack->setCurrentWidget(ui->convert);
+        pages.convert->setActive(true);
+        ui->middleStack->setCurrentWidget(pages.convert);
     } else if (tab == ui->frame_2) {
-        ui->middleStack->setCurrentWidget(ui->merge);
+        ui->middleStack->setCurrentWidget(pages.merge);
     } else if (tab == ui->frameAtempo) {
-        ui->middleStack->setCurrentWidget(ui->atempo);
+        ui->middleStack->setCurrentWidget(pages.atempo);
     } else if (tab == ui->frameVoice) {
-        ui->middleStack->setCurrentWidget(ui->voice);
+        ui->middleStack->setCurrentWidget(pages.voice);
     } else if (tab == ui->frameRecord) {
-        ui->middleStack->setCurrentWidget(ui->record);
+        ui->middleStack->setCurrentWidget(pages.record);
     } else if (tab == ui->frameNS) {
-        ui->middleStack->setCurrentWidget(ui->ns);
+        ui->middleStack->setCurrentWidget(pages.ns);
     } else if (tab == ui->frameBGM) {
-        ui->middleStack->setCurrentWidget(ui->bgm);
+        ui->middleStack->setCurrentWidget(pages.bgm);
     }
 }
 
@@ -458,7 +488,7 @@ void MainWindow::timerEvent(QTimerEvent *event)
 
 UndoFrame *&MainWindow::undoBarFor(QObject *page)
 {
-    return page == ui->clip ? clipUndo : extractUndo;
+    return page == pages.clip ? clipUndo : extractUndo;
 }
 
 void MainWindow::show_undo_impl(int count)
@@ -466,21 +496,21 @@ void MainWindow::show_undo_impl(int count)
     if (count <= 0)
         return;
     QObject *from = sender();
-    const bool fromClip = from == ui->clip;
+    const bool fromClip = from == pages.clip;
     UndoFrame *&bar = undoBarFor(from);
     if (!bar) {
         bar = new UndoFrame(this);
         if (fromClip) {
-            connect(bar, &UndoFrame::cancel_undo, ui->clip, &ClippingWidget::undo_cancel_impl);
-            connect(bar, &UndoFrame::undo, ui->clip, &ClippingWidget::undo_impl);
+            connect(bar, &UndoFrame::cancel_undo, pages.clip, &ClippingWidget::undo_cancel_impl);
+            connect(bar, &UndoFrame::undo, pages.clip, &ClippingWidget::undo_impl);
         } else {
-            connect(bar, &UndoFrame::cancel_undo, ui->extract, &ExtractWidget::undo_cancel_impl);
-            connect(bar, &UndoFrame::undo, ui->extract, &ExtractWidget::undo_impl);
+            connect(bar, &UndoFrame::cancel_undo, pages.extract, &ExtractWidget::undo_cancel_impl);
+            connect(bar, &UndoFrame::undo, pages.extract, &ExtractWidget::undo_impl);
         }
         bar->setGeometry((width() - bar->width()) / 2, 58, 188, 35);
     }
     bar->setCount(count);
-    QWidget *page = fromClip ? static_cast<QWidget *>(ui->clip) : ui->extract;
+    QWidget *page = fromClip ? static_cast<QWidget *>(pages.clip) : pages.extract;
     if (ui->middleStack->currentWidget() == page)
         bar->show();
 }
@@ -494,8 +524,8 @@ void MainWindow::hide_undo_impl()
 
 void MainWindow::startClipGuide()
 {
-    ui->clip->setGuideHighlight(true);
-    ui->extract->setGuideHighlight(true);
+    pages.clip->setGuideHighlight(true);
+    pages.extract->setGuideHighlight(true);
     auto *guide = new ClipFirstFrame(this);
     connect(guide, &ClipFirstFrame::clipfirst_finished, this, &MainWindow::clipfirst_finished_impl);
     guide->setFixedSize(size());
@@ -522,8 +552,8 @@ void MainWindow::clipsecond_finished_impl()
 void MainWindow::clipthird_finished_impl()
 {
     setAcceptDrops(true);
-    ui->clip->setGuideHighlight(false);
-    ui->extract->setGuideHighlight(false);
+    pages.clip->setGuideHighlight(false);
+    pages.extract->setGuideHighlight(false);
     gUserInfo->clipTip = true;
 }
 
@@ -570,22 +600,22 @@ void MainWindow::dropEvent(QDropEvent *event)
     if (urls.isEmpty())
         return;
     QWidget *page = ui->middleStack->currentWidget();
-    if (page == ui->convert)
-        ui->convert->addDrap(urls);
-    else if (page == ui->clip)
-        ui->clip->addDrap(urls);
-    else if (page == ui->merge)
-        ui->merge->addDrap(urls);
-    else if (page == ui->extract)
-        ui->extract->addDrap(urls);
-    else if (page == ui->atempo)
-        ui->atempo->addDrap(urls);
-    else if (page == ui->voice)
-        ui->voice->addDrap(urls);
-    else if (page == ui->ns)
-        ui->ns->addDrap(urls);
-    else if (page == ui->bgm)
-        ui->bgm->addDrap(urls);
+    if (page == pages.convert)
+        pages.convert->addDrap(urls);
+    else if (page == pages.clip)
+        pages.clip->addDrap(urls);
+    else if (page == pages.merge)
+        pages.merge->addDrap(urls);
+    else if (page == pages.extract)
+        pages.extract->addDrap(urls);
+    else if (page == pages.atempo)
+        pages.atempo->addDrap(urls);
+    else if (page == pages.voice)
+        pages.voice->addDrap(urls);
+    else if (page == pages.ns)
+        pages.ns->addDrap(urls);
+    else if (page == pages.bgm)
+        pages.bgm->addDrap(urls);
 }
 
 void MainWindow::on_closeButton_clicked()
@@ -601,13 +631,13 @@ void MainWindow::on_closeButton_clicked()
         Convert
     };
     Busy busy = None;
-    if (ui->clip->isWorking())
+    if (pages.clip->isWorking())
         busy = Cut;
-    else if (ui->merge->isWorking())
+    else if (pages.merge->isWorking())
         busy = Merge;
-    else if (ui->extract->isWorking())
+    else if (pages.extract->isWorking())
         busy = Extract;
-    else if (ui->convert->isWorking())
+    else if (pages.convert->isWorking())
         busy = Convert;
 
     if (busy == None) {
@@ -634,7 +664,7 @@ void MainWindow::on_closeButton_clicked()
     delete dialog;
     if (result == QDialog::Accepted) {
         if (busy == Merge)
-            ui->merge->abortAll();
+            pages.merge->abortAll();
         close();
     } else {
         emit hide_shadow();

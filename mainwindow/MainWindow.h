@@ -5,8 +5,16 @@
 #include <QPixmap>
 #include <QString>
 
+class AddBGMWidget;
 class AddfileFrame;
+class AtempoWidget;
+class ClippingWidget;
+class ExtractWidget;
 class HelpFrame;
+class MergeWidget;
+class NewConvertWidget;
+class NoiseSuppression;
+class RecordWidget;
 class MenuFrame;
 class NotExistFrame;
 class ShadowFrame;
@@ -81,7 +89,22 @@ private:
     void showRingEntryForTab();
     UndoFrame *&undoBarFor(QObject *page);
 
+    void makePages();
+
     Ui::MainWindow *ui = nullptr;
+    // The pages of middleStack, in its index order.
+    struct Pages
+    {
+        ClippingWidget *clip = nullptr;
+        MergeWidget *merge = nullptr;
+        ExtractWidget *extract = nullptr;
+        NewConvertWidget *convert = nullptr;
+        AtempoWidget *atempo = nullptr;
+        AtempoWidget *voice = nullptr;
+        RecordWidget *record = nullptr;
+        NoiseSuppression *ns = nullptr;
+        AddBGMWidget *bgm = nullptr;
+    } pages;
     SwitchFrame *currentTab = nullptr;
 
     bool dragging = false;

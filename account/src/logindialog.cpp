@@ -4,6 +4,7 @@
 #include "ButtonAgent.h"
 #include "UserManager.h"
 #include "WebInterfaceClient.h"
+#include "signinrules.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -467,8 +468,9 @@ void LoginDialog::completeSignIn(int interfaceType, int objectId, const QJsonObj
         std::unique_ptr<QSettings> ini(openSettings());
         const bool byPassword = objectId == PwdLoginId;
         ini->setValue(QStringLiteral("LoginType"), byPassword ? 2 : 3);
+        // The number that was sent, not what the field holds now.
         ini->setValue(QStringLiteral("TelephoneNumber"),
-                      (byPassword ? lineEditLoginPwdPhone : lineEditLoginMsgPhone)->text());
+                      byPassword ? m_pwdLoginPhone : m_smsLoginPhone);
         ini->sync();
     }
     // Every kind closes an open web sign-in page, so none stays over an accepted dialog.
@@ -540,19 +542,119 @@ void LoginDialog::on_closeButton_clicked()
     switchPage(5);
 }
 
-// The request sides of these come with the sign-in, registration, reset and
-// web sign-in flows.
-void LoginDialog::on_registGetMessageButton_clicked() {}
-void LoginDialog::on_registButton_clicked() {}
-void LoginDialog::on_PwdLoginButton_clicked() {}
-void LoginDialog::on_loginGetMessageButton_clicked() {}
-void LoginDialog::on_MessageLoginButton_clicked() {}
 void LoginDialog::on_QQLogin_clicked() {}
 void LoginDialog::on_WechatLogin_clicked() {}
-void LoginDialog::on_resetGetMessageButton_clicked() {}
-void LoginDialog::on_resetPwdButton_clicked() {}
 void LoginDialog::on_QQButton_clicked() {}
 void LoginDialog::on_WechatButton_clicked() {}
+
+// ---- password, SMS-code, registration and reset requests ----
+
+bool LoginDialog::passes(std::initializer_list<Check> checks)
+{
+    clearErr();
+    for (const Check &c : checks) {
+        if (!c.rule(c.field->text())) {
+            c.label->setText(tr(c.text));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+QByteArray utf8(const QLineEdit *field)
+{
+    return field->text().toUtf8();
+}
+} // namespace
+
+void LoginDialog::on_PwdLoginButton_clicked()
+{
+    using namespace signinrules;
+    if (!passes({{lineEditLoginPwdPhone, phoneOk, labelLoginPwdErr, QT_TR_NOOP("手机号码输入错误")},
+                 {lineEditLoginPwdPwd, passwordOk, labelLoginPwdErr, QT_TR_NOOP("密码输入错误")}}))
+        return;
+    m_pwdLoginPhone = lineEditLoginPwdPhone->text();
+    m_client->requestLogin(utf8(lineEditLoginPwdPhone), utf8(lineEditLoginPwdPwd), PwdLoginId);
+}
+
+void LoginDialog::on_loginGetMessageButton_clicked()
+{
+    using namespace signinrules;
+    if (!passes(
+            {{lineEditLoginMsgPhone, phoneOk, labelLoginMsgErr, QT_TR_NOOP("手机号码输入错误")},
+             {lineEditLoginMsgCaptcha, captchaOk, labelLoginMsgErr, QT_TR_NOOP("验证码输入错误")}}))
+        return;
+    m_client->requestSmsVerify(utf8(lineEditLoginMsgPhone), UserManager::Instance()->accountType,
+                               utf8(lineEditLoginMsgCaptcha), "quicklogin", QByteArray(),
+                               QByteArray(), LoginSmsId);
+}
+
+void LoginDialog::on_MessageLoginButton_clicked()
+{
+    using namespace signinrules;
+    if (!passes(
+            {{lineEditLoginMsgPhone, phoneOk, labelLoginMsgErr, QT_TR_NOOP("手机号码输入错误")},
+             {lineEditLoginMsgCaptcha, captchaOk, labelLoginMsgErr, QT_TR_NOOP("验证码输入错误")},
+             {lineEditLoginMsgMsg, smsCodeOk, labelLoginMsgErr, QT_TR_NOOP("短信验证码输入错误")}}))
+        return;
+    m_smsLoginPhone = lineEditLoginMsgPhone->text();
+    m_client->requestLoginQuick(utf8(lineEditLoginMsgPhone), UserManager::Instance()->accountType,
+                                utf8(lineEditLoginMsgMsg), utf8(lineEditLoginMsgCaptcha),
+                                SmsLoginId);
+}
+
+void LoginDialog::on_registGetMessageButton_clicked()
+{
+    using namespace signinrules;
+    if (!passes({{lineEditRegisPhone, phoneOk, labelRegistPhoneErr, QT_TR_NOOP("手机号码输入错误")},
+                 {lineEditRegistPwd, passwordOk, labelRegistPwdErr, QT_TR_NOOP("密码输入错误")},
+                 {lineEditRegistCaptcha, captchaOk, labelRegistCaptchaErr,
+                  QT_TR_NOOP("验证码输入错误")}}))
+        return;
+    m_client->requestSmsVerify(utf8(lineEditRegisPhone), UserManager::Instance()->accountType,
+                               utf8(lineEditRegistCaptcha), "register", QByteArray(), QByteArray(),
+                               RegistSmsId);
+}
+
+void LoginDialog::on_registButton_clicked()
+{
+    using namespace signinrules;
+    if (!passes({{lineEditRegisPhone, phoneOk, labelRegistPhoneErr, QT_TR_NOOP("手机号码输入错误")},
+                 {lineEditRegistPwd, passwordOk, labelRegistPwdErr, QT_TR_NOOP("密码输入错误")},
+                 {lineEditRegistCaptcha, captchaOk, labelRegistCaptchaErr,
+                  QT_TR_NOOP("验证码输入错误")},
+                 {lineEditRegistMessage, smsCodeOk, labelRegistMsgErr,
+                  QT_TR_NOOP("短信验证码输入错误")}}))
+        return;
+    m_client->requestRegister(utf8(lineEditRegisPhone), utf8(lineEditRegistPwd),
+                              utf8(lineEditRegistMessage), utf8(lineEditRegistCaptcha), RegisterId);
+}
+
+void LoginDialog::on_resetGetMessageButton_clicked()
+{
+    using namespace signinrules;
+    if (!passes(
+            {{lineEditResetPhone, phoneOk, labelResetPwdErr, QT_TR_NOOP("手机号码输入错误")},
+             {lineEditResetCaptcha, captchaOk, labelResetPwdErr, QT_TR_NOOP("验证码输入错误")}}))
+        return;
+    m_client->requestSmsVerify(utf8(lineEditResetPhone), UserManager::Instance()->accountType,
+                               utf8(lineEditResetCaptcha), "forgetpwd", QByteArray(), QByteArray(),
+                               ResetSmsId);
+}
+
+void LoginDialog::on_resetPwdButton_clicked()
+{
+    using namespace signinrules;
+    if (!passes(
+            {{lineEditResetPhone, phoneOk, labelResetPwdErr, QT_TR_NOOP("手机号码输入错误")},
+             {lineEditResetCaptcha, captchaOk, labelResetPwdErr, QT_TR_NOOP("验证码输入错误")},
+             {lineEditResetMessage, smsCodeOk, labelResetPwdErr, QT_TR_NOOP("手机验证码输入错误")},
+             {lineEditResetPwd, passwordOk, labelResetPwdErr, QT_TR_NOOP("密码输入错误")}}))
+        return;
+    m_client->requestForgetPwd(utf8(lineEditResetPhone), utf8(lineEditResetPwd),
+                               utf8(lineEditResetMessage), utf8(lineEditResetCaptcha), ResetPwdId);
+}
 
 void LoginDialog::on_backToLogin_clicked()
 {

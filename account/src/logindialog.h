@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -135,6 +136,15 @@ private:
     void startCountdown(int smsObjectId);
     void tick(int smsObjectId);
     void completeSignIn(int interfaceType, int objectId, const QJsonObject &reply);
+    struct Check
+    {
+        QLineEdit *field;
+        bool (*rule)(const QString &);
+        QLabel *label;
+        const char *text;
+    };
+    // Runs the checks in order; the first failure shows its text and stops.
+    bool passes(std::initializer_list<Check> checks);
     void makeDefault(QPushButton *button);
     void requestCaptcha(int objectId);
     static void webInterfaceCallbackThunk(QObject *owner, int interfaceType, unsigned objectId,
@@ -153,6 +163,9 @@ private:
     int m_wechatPollTimerId = -1;
     QString m_wechatLoginTag;
     QString m_telephoneNumber;
+    // The numbers sent with the last password and SMS sign-ins: what is stored on success.
+    QString m_pwdLoginPhone;
+    QString m_smsLoginPhone;
     // After a completed sign-in no later reply may act.
     bool m_signedIn = false;
 

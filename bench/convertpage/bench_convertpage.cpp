@@ -1,7 +1,8 @@
 // The conversion page's batch against a plain shell loop over the same ffmpeg
-// command lines, and the program's peak memory with many rows in the list.
+// command lines, and (with rows > 0) the program's peak memory with many rows
+// in the list. The last line is "ratio <page/loop>".
 //
-//   bench_convertpage [files] [seconds-of-audio] [rows]     (defaults 20 30 500)
+//   bench_convertpage [files] [seconds-of-audio] [rows]     (defaults 20 5 0)
 //
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
@@ -68,12 +69,13 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const int files = argc > 1 ? atoi(argv[1]) : 20;
-    const double seconds = argc > 2 ? atof(argv[2]) : 30.0;
-    const int manyRows = argc > 3 ? atoi(argv[3]) : 500;
+    const double seconds = argc > 2 ? atof(argv[2]) : 5.0;
+    const int manyRows = argc > 3 ? atoi(argv[3]) : 0;
 
     initTonariaResources();
     makePrivateFolder(appDataFolder());
@@ -154,9 +156,14 @@ int main(int argc, char *argv[])
     }
     const int shellOutputs = QDir(dir.filePath("shell-out")).entryList(QDir::Files).size();
 
-    std::printf("batch of %d x %.0f s WAV -> MP3: page %lld ms, shell loop %lld ms, ratio %.3f "
+    std::printf("batch of %d x %.0f s WAV -> MP3: page %lld ms, shell loop %lld ms "
                 "(%d shell outputs)\n",
-                files, seconds, pageMs, shellMs, double(pageMs) / double(shellMs), shellOutputs);
+                files, seconds, pageMs, shellMs, shellOutputs);
+    const double ratio = double(pageMs) / double(shellMs);
+    if (manyRows <= 0) {
+        std::printf("ratio %.3f\n", ratio);
+        return 0;
+    }
 
     // Many rows: a folder of links to one short file.
     const QString many = dir.filePath("many");
@@ -186,5 +193,6 @@ int main(int argc, char *argv[])
                 "rows in the list (added in %lld ms)\n",
                 baseKiB / 1024.0, beforeKiB / 1024.0, manyRows, peakKiB() / 1024.0, list->count(),
                 addMs);
+    std::printf("ratio %.3f\n", ratio);
     return 0;
 }

@@ -8,11 +8,16 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMetaObject>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace adding {
 
@@ -155,26 +160,29 @@ QString lowerSuffix(const QString &path)
     return QFileInfo(path).suffix().toLower();
 }
 
-// Applies one page's rules to the worker's inputs.
-class AddRun
+// Applies one page's rules to the worker's inputs: the files to probe, in the
+// order their results count, and how each result counts.
+class AddPlan
 {
 public:
-    AddRun(AddRules rules, const std::function<bool(const MediaProfile &)> &accept)
-        : rules(rules), accept(accept)
-    {}
-
-    bool stopped = false;
-    AddResult result;
-
-    bool probe(const QString &path)
+    enum class Kind
     {
-        MediaProfile profile;
-        const bool ok = rules == AddRules::Extract ? probeVideoFile(path, profile)
-                                                   : probeAudioFile(path, profile);
-        if (ok && !accept(profile))
-            stopped = true;
-        return ok;
-    }
+        Probe,       // a success adds
+        ProbeAssign, // the result is the flag (the convert page's last probe wins)
+        Protected,   // a protected format was met
+    };
+    struct Step
+    {
+        Kind kind;
+        QString path;
+        int group = -1;       // of a group only the first success counts
+        bool endsAdd = false; // a success ends the add
+    };
+
+    explicit AddPlan(AddRules rules) : rules(rules) {}
+
+    QList<Step> steps;
+    int groups = 0;
 
     // A file chosen in the dialog (or met in a folder, or dropped, on the convert page).
     void dialogFile(const QString &path)
@@ -185,21 +193,20 @@ public:
             if (!QFileInfo(path).exists())
                 return;
             if (adding::protectedExtensions().contains(ext))
-                result.protectedSeen = true;
+                steps << Step{Kind::Protected, path};
             else if (adding::audioExtensions().contains(ext))
-                result.added = probe(path);
+                steps << Step{Kind::ProbeAssign, path};
             return;
         case AddRules::Batch:
             if (QFileInfo(path).exists() && adding::protectedExtensions().contains(ext)) {
                 // Skipped; only a real file counts as added, so a selection of
                 // protected files alone still tells the user nothing was taken.
-                result.protectedSeen = true;
+                steps << Step{Kind::Protected, path};
                 return;
             }
             [[fallthrough]];
         default:
-            if (probe(path))
-                result.added = true;
+            steps << Step{Kind::Probe, path};
             return;
         }
     }
@@ -208,31 +215,23 @@ public:
     {
         if (rules == AddRules::Convert)
             dialogFile(path);
-        else if (probe(path))
-            result.added = true;
+        else
+            steps << Step{Kind::Probe, path};
     }
 
     void folder(const QString &path)
     {
         if (rules == AddRules::Ring) {
             // At most one song a folder: the first entry that probes.
+            const int group = groups++;
             for (const QString &entry : adding::listFolder(path, rules)) {
-                if (stopped)
-                    return;
-                if (adding::protectedExtensions().contains(lowerSuffix(entry)))
-                    continue;
-                if (probe(entry)) {
-                    result.added = true;
-                    return;
-                }
+                if (!adding::protectedExtensions().contains(lowerSuffix(entry)))
+                    steps << Step{Kind::Probe, entry, group};
             }
             return;
         }
-        for (const QString &entry : adding::listFolder(path, rules)) {
-            if (stopped)
-                return;
+        for (const QString &entry : adding::listFolder(path, rules))
             folderEntry(entry);
-        }
     }
 
     void droppedFile(const QString &path)
@@ -245,17 +244,113 @@ public:
             rules == AddRules::Extract ? adding::videoExtensions() : adding::audioExtensions();
         if (rules == AddRules::Ring && !QFileInfo(path).isFile())
             return;
-        if (table.contains(lowerSuffix(path)) && probe(path)) {
-            result.added = true;
-            // One song: the dropped files after it are not looked at.
-            if (rules == AddRules::Ring)
-                stopped = true;
-        }
+        // One song: the dropped files after the first that probes are not looked at.
+        if (table.contains(lowerSuffix(path)))
+            steps << Step{Kind::Probe, path, -1, rules == AddRules::Ring};
     }
 
 private:
     AddRules rules;
-    const std::function<bool(const MediaProfile &)> &accept;
+};
+
+// Probes the plan's files on up to one thread per core, handing out the
+// results in plan order as soon as each one and those before it are in. A probe
+// that an earlier success made needless (its group is settled, the add is over)
+// is passed over.
+class ParallelProbes
+{
+public:
+    ParallelProbes(AddRules rules, const QList<AddPlan::Step> &steps) : rules(rules)
+    {
+        for (const AddPlan::Step &step : steps)
+            if (step.kind != AddPlan::Kind::Protected)
+                probes.push_back(step);
+        slots_.resize(probes.size());
+        const int threads = qMin(qMax(1, QThread::idealThreadCount()), int(probes.size()));
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([this] { work(); });
+    }
+
+    ~ParallelProbes()
+    {
+        cancelled = true;
+        for (std::thread &w : workers)
+            w.join();
+    }
+
+    // The n-th probe's result; waits for it.
+    bool result(int n, MediaProfile &profile)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ready.wait(lock, [&] { return slots_[size_t(n)].done; });
+        profile = slots_[size_t(n)].profile;
+        return slots_[size_t(n)].ok;
+    }
+
+private:
+    struct Slot
+    {
+        bool done = false;
+        bool ok = false;
+        MediaProfile profile;
+    };
+
+    // Callers hold the mutex.
+    bool needless(int n) const
+    {
+        const AddPlan::Step &step = probes[size_t(n)];
+        if (n > endAt)
+            return true;
+        const auto won = groupWin.find(step.group);
+        return step.group >= 0 && won != groupWin.end() && won->second < n;
+    }
+
+    void work()
+    {
+        for (;;) {
+            const int n = next++;
+            if (n >= int(probes.size()))
+                return;
+            bool skip = cancelled;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                skip = skip || needless(n);
+            }
+            MediaProfile profile;
+            bool ok = false;
+            if (!skip) {
+                const QString &path = probes[size_t(n)].path;
+                ok = rules == AddRules::Extract ? probeVideoFile(path, profile)
+                                                : probeAudioFile(path, profile);
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            slots_[size_t(n)] = Slot{true, ok, profile};
+            if (ok) {
+                const AddPlan::Step &step = probes[size_t(n)];
+                if (step.endsAdd)
+                    endAt = qMin(endAt, n);
+                if (step.group >= 0) {
+                    auto won = groupWin.find(step.group);
+                    if (won == groupWin.end())
+                        groupWin[step.group] = n;
+                    else
+                        won->second = qMin(won->second, n);
+                }
+            }
+            ready.notify_all();
+        }
+    }
+
+    AddRules rules;
+    std::vector<AddPlan::Step> probes;
+    std::vector<Slot> slots_;
+    std::atomic_int next{0};
+    std::atomic_bool cancelled{false};
+    std::mutex mutex;
+    std::condition_variable ready;
+    int endAt = std::numeric_limits<int>::max();
+    std::map<int, int> groupWin;
+    std::vector<std::thread> workers;
 };
 
 std::atomic<bool> stopAll{false};
@@ -268,26 +363,51 @@ int workersRunning = 0;
 AddResult runAdd(AddRules rules, AddSource source, const QStringList &paths,
                  const std::function<bool(const MediaProfile &)> &accept)
 {
-    AddRun run(rules, accept);
+    AddPlan plan(rules);
     for (const QString &path : paths) {
-        if (run.stopped)
-            break;
         switch (source) {
         case AddSource::Files:
-            run.dialogFile(path);
+            plan.dialogFile(path);
             break;
         case AddSource::Folders:
-            run.folder(path);
+            plan.folder(path);
             break;
         case AddSource::Drop:
             if (QFileInfo(path).isDir())
-                run.folder(path);
+                plan.folder(path);
             else
-                run.droppedFile(path);
+                plan.droppedFile(path);
             break;
         }
     }
-    return run.result;
+
+    AddResult result;
+    ParallelProbes probes(rules, plan.steps);
+    std::set<int> settled;
+    int n = 0;
+    for (const AddPlan::Step &step : plan.steps) {
+        if (step.kind == AddPlan::Kind::Protected) {
+            result.protectedSeen = true;
+            continue;
+        }
+        const int index = n++;
+        if (settled.count(step.group))
+            continue;
+        MediaProfile profile;
+        const bool ok = probes.result(index, profile);
+        if (step.kind == AddPlan::Kind::ProbeAssign)
+            result.added = ok;
+        else if (ok)
+            result.added = true;
+        if (!ok)
+            continue;
+        if (step.group >= 0)
+            settled.insert(step.group);
+        // A false answer stops the add after this file.
+        if (!accept(profile) || step.endsAdd)
+            break;
+    }
+    return result;
 }
 
 // The worker's only way back to its adder; cleared when the adder goes.

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "OCInterface.h"
 #include "PulseAudio.h"
 
@@ -7,14 +8,6 @@
 using pulse::AudioDevice;
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(FIXTURES "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
 
 AudioDevice device(const QString &name, bool builtIn, const QString &uid = QString())
 {

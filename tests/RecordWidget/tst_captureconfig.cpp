@@ -1,4 +1,5 @@
 #include "CaptureConfig.h"
+#include "Fixtures.h"
 #include "MediaProbe.h"
 #include "MediaProfile.h"
 #include "Paths.h"
@@ -14,14 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(FIXTURES "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
 
 int modeOf(const QString &path)
 {

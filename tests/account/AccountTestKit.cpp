@@ -1,4 +1,5 @@
 #include "AccountTestKit.h"
+#include "FakeAccountService.h"
 
 #include "Paths.h"
 #include "ServiceSettings.h"
@@ -6,11 +7,15 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
+
+#include <cstdio>
 
 namespace acctest {
 
@@ -235,6 +240,29 @@ std::unique_ptr<WebInterfaceClient> makeClient(ReplySink *sink, int hostMode, bo
     if (withCallback)
         client->setCallback(&ReplySink::callback);
     return client;
+}
+
+QString startShot(int argc, char **argv, const char *name, Pki &pki, FakeAccountService &service)
+{
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    useOwnDataFolder(name);
+    QString error;
+    if (!pki.make(&error) || !service.start(pki.serverCert, pki.serverKey)) {
+        std::fprintf(stderr, "no fake service: %s\n", qPrintable(error));
+        return QString();
+    }
+    writeSettings(service.host(), pki.caFile, service.signKey);
+    return out;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return done();
 }
 
 } // namespace acctest

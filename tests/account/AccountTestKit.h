@@ -8,10 +8,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+class FakeAccountService;
 
 namespace acctest {
 
@@ -114,5 +117,12 @@ extern const QByteArray kSoftName;
 // A client with the program's identity values and the sink's callback.
 std::unique_ptr<WebInterfaceClient> makeClient(ReplySink *sink, int hostMode = 0,
                                                bool withCallback = true);
+
+// For the screenshot programs: the output folder (argv[1], else the current
+// one) made, a data folder of their own, the fake service started and the
+// settings pointing at it. An empty result means no service.
+QString startShot(int argc, char **argv, const char *name, Pki &pki, FakeAccountService &service);
+// Runs events until `done` holds or `ms` have passed.
+bool waitFor(const std::function<bool()> &done, int ms);
 
 } // namespace acctest

@@ -230,14 +230,14 @@ qint64 FakeAccountService::serviceTime() const
 void FakeAccountService::addUser(const QByteArray &account, const QByteArray &password,
                                  const QByteArray &nickname)
 {
-    users[account] = User{password, nickname, QByteArray(), nextUid_++, QByteArray()};
+    users[account] = User{password, nickname, QByteArray(), nextUid++, QByteArray()};
 }
 
 QByteArray FakeAccountService::signIn(const QByteArray &account, const QByteArray &headPortrait)
 {
     User &user = users[account];
     if (user.uid == 0)
-        user.uid = nextUid_++;
+        user.uid = nextUid++;
     user.token = randomToken(32);
     user.headPortrait = headPortrait;
     return user.token;
@@ -246,6 +246,13 @@ QByteArray FakeAccountService::signIn(const QByteArray &account, const QByteArra
 void FakeAccountService::confirmWebLogin(const QByteArray &logintag, const QByteArray &account)
 {
     webLogins_[logintag] = account;
+}
+
+void FakeAccountService::scriptCode(const QByteArray &path, int code, const QByteArray &message)
+{
+    Script s;
+    s.body = reply(code, message);
+    script(path, s);
 }
 
 int FakeAccountService::count(const QByteArray &path) const
@@ -451,7 +458,8 @@ QByteArray FakeAccountService::userInfo(const QByteArray &account, User &user, b
         user.token = randomToken(32);
     QJsonObject info{
         {"usertoken", QString::fromUtf8(user.token)},
-        {"nickname", QString::fromUtf8(user.nickname.isEmpty() ? account : user.nickname)},
+        {"nickname",
+         QString::fromUtf8(user.nickname.isEmpty() && nicknameFallback ? account : user.nickname)},
         {"head_portrait", QString::fromUtf8(user.headPortrait)},
         {"username", QString::fromUtf8(account)},
         {"uid", user.uid},

@@ -77,6 +77,10 @@ public:
     qint64 timestampWindow = 120;  // a timestamp this far off is refused
     QByteArray imgCode = "7K3P";   // the captcha every imgverify shows
     QByteArray smsCode = "246810"; // the code every smsverify "sends"
+    qint64 nextUid = 500001;       // the uid the next new user gets
+    // When false, a user without a nickname is answered with an empty one
+    // instead of the account.
+    bool nicknameFallback = true;
 
     // Files served to GET requests by path (avatars); other GETs get 404.
     QMap<QByteArray, QByteArray> files;
@@ -91,6 +95,13 @@ public:
 
     void script(const QByteArray &path, const Script &s) { scripts_[path].append(s); }
     void clearScripts() { scripts_.clear(); }
+    // The next answer on `path` is this code (the service's own logic still runs).
+    void scriptCode(const QByteArray &path, int code, const QByteArray &message = "scripted");
+    // The SMS code last sent to `account` for `verifytype`; empty when none.
+    QByteArray sentSmsCode(const QByteArray &account, const QByteArray &verifytype) const
+    {
+        return smsSent_.value(account + '|' + verifytype);
+    }
 
     QList<Received> received;
     int count(const QByteArray &path) const;
@@ -124,5 +135,4 @@ private:
     QMap<QByteArray, QByteArray> captchas_;  // deviceid -> captcha shown
     QMap<QByteArray, QByteArray> smsSent_;   // account|verifytype -> code
     QMap<QByteArray, QByteArray> webLogins_; // logintag -> account ("" pending)
-    qint64 nextUid_ = 500001;
 };

@@ -23,15 +23,6 @@
 
 #include <cstdio>
 
-static bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
 static QByteArray portrait()
 {
     QImage image(160, 160, QImage::Format_RGB32);
@@ -53,19 +44,12 @@ static QByteArray portrait()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    acctest::useOwnDataFolder("shot_accountheader");
-    initTonariaResources();
-
     acctest::Pki pki;
-    QString error;
     FakeAccountService service;
-    if (!pki.make(&error) || !service.start(pki.serverCert, pki.serverKey)) {
-        std::fprintf(stderr, "no fake service: %s\n", qPrintable(error));
+    const QString out = acctest::startShot(argc, argv, "shot_accountheader", pki, service);
+    if (out.isEmpty())
         return 1;
-    }
-    acctest::writeSettings(service.host(), pki.caFile, service.signKey);
+    initTonariaResources();
     service.files["/head.png"] = portrait();
     service.addUser("13800000000", "pw", u8"音乐爱好者小明");
     auto store = std::make_shared<acctest::MemoryStoreState>();
@@ -84,7 +68,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     auto *head = w.findChild<QLabel *>("headLabel");
-    if (!waitFor(
+    if (!acctest::waitFor(
             [&] { return QFile::exists(UserManager::headImagePath(false)) && head->isVisible(); },
             20000))
         return 1;

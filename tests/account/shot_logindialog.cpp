@@ -26,30 +26,15 @@
 
 using Dialog = LoginManager<Ui::LoginDialog>;
 
-static bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    acctest::useOwnDataFolder("shot_logindialog");
-    initTonariaResources();
     acctest::Pki pki;
-    QString error;
     FakeAccountService service;
-    if (!pki.make(&error) || !service.start(pki.serverCert, pki.serverKey)) {
-        std::fprintf(stderr, "no fake service: %s\n", qPrintable(error));
+    const QString out = acctest::startShot(argc, argv, "shot_logindialog", pki, service);
+    if (out.isEmpty())
         return 1;
-    }
-    acctest::writeSettings(service.host(), pki.caFile, service.signKey);
+    initTonariaResources();
     UserManager::Instance()->setSecretStore(std::make_unique<acctest::MemorySecretStore>(
         std::make_shared<acctest::MemoryStoreState>()));
 
@@ -95,14 +80,14 @@ int main(int argc, char *argv[])
 
     d->findChild<QPushButton *>("switchToMessage")->click();
     auto *captcha = d->findChild<QLabel *>("labelLoginMsgCaptcha");
-    waitFor([&] { return !captcha->pixmap(Qt::ReturnByValue).isNull(); }, 20000);
+    acctest::waitFor([&] { return !captcha->pixmap(Qt::ReturnByValue).isNull(); }, 20000);
     d->findChild<QLineEdit *>("lineEditLoginMsgCaptcha")->setText("7K3P");
     emit d->webInterfaceCallback_signal(30, 104, "{\"code\":10000,\"message\":\"sent\"}");
     QTest::qWait(3300);
     shot(*d, "sms");
 
     d->findChild<QPushButton *>("switchToRegist")->click();
-    waitFor(
+    acctest::waitFor(
         [&] {
             return !d->findChild<QLabel *>("labelRegistCaptcha")
                         ->pixmap(Qt::ReturnByValue)
@@ -112,7 +97,7 @@ int main(int argc, char *argv[])
     shot(*d, "register");
 
     d->findChild<QPushButton *>("switchResetPwd")->click();
-    waitFor(
+    acctest::waitFor(
         [&] {
             return !d->findChild<QLabel *>("labelResetCaptcha")->pixmap(Qt::ReturnByValue).isNull();
         },

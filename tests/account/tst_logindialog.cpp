@@ -1,11 +1,5 @@
-#include "AccountTestKit.h"
-#include "FakeAccountService.h"
-#include "UserManager.h"
+#include "LoginDialogFixture.h"
 #include "WebInterfaceClient.h"
-#include "init_resources.h"
-#include "loginmanager.h"
-#include "managerprivate.h"
-#include "ui_LoginDialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,9 +25,6 @@ void recordStatus(int state, const char *, const char *, const char *, const cha
 {
     gStates << state;
 }
-void noop() {}
-
-using Dialog = LoginManager<Ui::LoginDialog>;
 
 class ReceiverPeek : public QObject
 {
@@ -59,42 +50,14 @@ QString signedInReply(int code, const QString &token = "tok-0123456789abcdef")
 } // namespace
 
 // The sign-in dialog against the fake service, under Xvfb.
-class TestLoginDialog : public QObject
+class TestLoginDialog : public QObject, LoginDialogFixture
 {
     Q_OBJECT
 
-    Pki pki;
-    std::unique_ptr<FakeAccountService> service;
-    std::unique_ptr<LogCapture> log;
-    std::unique_ptr<QWidget> window;
-    Dialog *d = nullptr;
-
-    template <class T> T *child(const char *name)
-    {
-        T *c = d->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no child %s", name);
-        return c;
-    }
     QWidget *page() { return child<QStackedWidget>("stackedWidget")->currentWidget(); }
     QWidget *loginPage() { return child<QStackedWidget>("loginStack")->currentWidget(); }
     int captchas() { return service->count("/api/v4/imgverify"); }
 
-    void writeIni(const QMap<QString, QVariant> &values)
-    {
-        QFile::remove(UserManager::configFile());
-        QSettings ini(UserManager::configFile(), QSettings::IniFormat);
-        ini.setValue("/User/Guid", "0123456789ABCDEF0123456789ABCDEF");
-        for (auto it = values.begin(); it != values.end(); ++it)
-            ini.setValue(it.key(), it.value());
-    }
-    void open()
-    {
-        delete d;
-        d = new Dialog(window.get());
-        d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
-    }
     void reply(int type, int objectId, const QString &text)
     {
         emit d->webInterfaceCallback_signal(type, objectId, text);
@@ -102,31 +65,7 @@ class TestLoginDialog : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        useOwnDataFolder(TONARIA_TEST_NAME);
-        initTonariaResources();
-        QVERIFY(ManagerPrivate::registerPackage(":/qsk/rec.rcc"));
-        log.reset(new LogCapture);
-        QString error;
-        QVERIFY2(pki.make(&error), qPrintable(error));
-        service.reset(new FakeAccountService);
-        QVERIFY(service->start(pki.serverCert, pki.serverKey, 600000));
-        writeSettings(service->host(), pki.caFile, service->signKey);
-        auto user = UserManager::Instance();
-        user->setSecretStore(
-            std::make_unique<MemorySecretStore>(std::make_shared<MemoryStoreState>()));
-        user->callbacks = {&recordStatus, &noop, &noop, &noop};
-        user->productName = QByteArray(u8"朔铃音频转换器");
-        user->productVersion = "2.6.0.0";
-        user->language = "zh-cn";
-        user->productId = "318";
-        writeIni({});
-        user->load(1920);
-        window.reset(new QWidget);
-        window->resize(800, 600);
-        window->show();
-    }
+    void initTestCase() { start(&recordStatus, std::make_shared<MemoryStoreState>()); }
 
     void init()
     {
@@ -136,13 +75,7 @@ private slots:
         writeIni({});
     }
 
-    void cleanup()
-    {
-        delete d;
-        d = nullptr;
-        if (UserManager::Instance()->isLogin())
-            UserManager::Instance()->setLogout();
-    }
+    void cleanup() { closeDialog(); }
 
     void form_data()
     {
@@ -462,7 +395,8 @@ private slots:
         child<QPushButton>("accountLogin")->click();
         child<QLineEdit>("lineEditLoginPwdPhone")->setText("13800000000");
         service->script("/api/v4/login", {0, false, false, status, body.toUtf8()});
-        d->client()->requestLogin("13800000000", "pw-secret-1", LoginDialog::PwdLoginId);
+        child<QLineEdit>("lineEditLoginPwdPwd")->setText("pw-secret-1");
+        child<QPushButton>("PwdLoginButton")->click();
         QSignalSpy closeWeb(d, &LoginDialog::close_web);
         if (accepted) {
             QTRY_COMPARE_WITH_TIMEOUT(d->result(), int(QDialog::Accepted), 20000);

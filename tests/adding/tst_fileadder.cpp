@@ -284,6 +284,33 @@ private slots:
         QVERIFY(finished.wait(20000));
     }
 
+    void parallelProbesKeepTheOrder()
+    {
+        // The first entry (by descending name) is the slowest to probe: raw AAC
+        // is decoded once to measure it.
+        const QString folder = p("ordered");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(testmedia::tone(folder + "/z-slow.aac", 30.0));
+        QStringList expected{"z-slow.aac"};
+        for (int i = 11; i >= 0; --i) {
+            const QString name = QString("song%1.mp3").arg(i, 2, 10, QChar('0'));
+            QVERIFY(QFile::copy(p("one.mp3"), folder + "/" + name));
+            expected << name;
+            if (i == 5) {
+                touch(folder + "/song05x.mp3"); // refused, in the middle
+            }
+        }
+        FileAdder adder(AddRules::Batch);
+        QStringList order;
+        connect(&adder, &FileAdder::asyn_add_item,
+                [&](const MediaProfile &profile) { order << profile.fileName; });
+        QSignalSpy finished(&adder, &FileAdder::asyn_add_finished);
+        adder.addFolders({folder});
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(order, expected);
+        QCOMPARE(finished.first().at(0).toBool(), true);
+    }
+
     void closingDuringAHangingProbe()
     {
         // ffprobe waits forever for a writer of this "file".

@@ -1,5 +1,6 @@
 #include "FolderDialogAnswer.h"
 #include "OutputFolder.h"
+#include "UrlCatcher.h"
 #include "UserInfoManager.h"
 
 #include <QApplication>
@@ -10,15 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestOutputFolder : public QObject
 {

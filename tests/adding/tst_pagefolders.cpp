@@ -9,6 +9,7 @@
 #include "NewConvertWidget.h"
 #include "NoiseSuppressionWidget.h"
 #include "RecordWidget.h"
+#include "UrlCatcher.h"
 #include "UserInfoManager.h"
 #include "init_resources.h"
 
@@ -25,15 +26,6 @@
 #include <QTimer>
 
 #include <memory>
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestPageFolders : public QObject
 {

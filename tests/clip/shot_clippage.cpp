@@ -1,9 +1,14 @@
 // Not a test: pictures of the cut page inside the main window, for looking at it.
 // Run under Xvfb:  shot_clippage <output folder>
-// Writes empty.png, tab0.png (both hints), tab1.png, tab2.png and volume.png.
+// Writes empty.png, tab0.png (both hints), tab1.png, tab2.png, volume.png, batch.png
+// (rows in every state while the batch runs), after.png, undo.png, and of the
+// extraction page extract_empty.png and extract_videos.png.
 
 #include "MainWindow.h"
+#include "OutputItem.h"
+#include "OutputSide.h"
 #include "Paths.h"
+#include "RangeSlider.h"
 #include "SwitchFrame.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -12,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -84,5 +90,63 @@ int main(int argc, char *argv[])
     QGuiApplication::primaryScreen()
         ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
         .save(out + "/volume.png");
+    w.activateWindow();
+    QTest::qWait(300);
+
+    // Output rows: one cut, one whose song is gone, one long one running, one unticked.
+    if (!testmedia::tone(media.filePath("长时间录音.wav"), 1800.0) ||
+        !QFile::copy(media.filePath(names[1]), media.filePath("gone.wav")))
+        return 1;
+    QList<QUrl> more{QUrl::fromLocalFile(media.filePath("长时间录音.wav")),
+                     QUrl::fromLocalFile(media.filePath("gone.wav"))};
+    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, more));
+    waitFor([&] { return page->findChildren<QWidget *>("nameLabel").size() == 4; }, 30000);
+    QTest::qWait(1500);
+    auto *inputs = page->findChild<QListWidget *>("inputList");
+    auto *slider = page->findChild<RangeSlider *>("progressSlider");
+    auto *output = page->findChild<QPushButton *>("outputButton");
+    const auto addRange = [&](int input, int from, int to) {
+        inputs->setCurrentRow(input);
+        slider->setLowerValue(from);
+        slider->setUpperValue(to);
+        output->click();
+    };
+    addRange(0, 5000, 25000);
+    addRange(3, 0, 2000);
+    addRange(2, 0, 1800000);
+    addRange(1, 10000, 40000);
+    auto *side = page->findChild<OutputSide *>();
+    side->row(3)->setChecked(false);
+    QFile::remove(media.filePath("gone.wav"));
+    page->findChild<QPushButton *>("startStaticButton")->click();
+    waitFor([&] { return side->row(2)->state() == 1; }, 60000);
+    QTest::qWait(1500);
+    w.grab().save(out + "/batch.png");
+    waitFor([&] { return side->row(2)->state() == 2; }, 300000);
+    QTest::qWait(800);
+    w.grab().save(out + "/after.png");
+    side->row(1)->on_deleteButton_clicked();
+    side->row(0)->on_deleteButton_clicked();
+    QTest::qWait(600);
+    w.grab().save(out + "/undo.png");
+
+    QTest::mouseClick(w.findChild<SwitchFrame *>("frame_3"), Qt::LeftButton);
+    QWidget *extract = w.findChild<QWidget *>("extract");
+    QTest::qWait(800);
+    w.grab().save(out + "/extract_empty.png");
+    QList<QUrl> videos;
+    for (const char *v : {"旅行记录 2023.mp4", "会议录像.mkv"}) {
+        const QString path = media.filePath(QString::fromUtf8(v));
+        if (!testmedia::generate(path,
+                                 {"-f", "lavfi", "-i", "testsrc=duration=20:size=320x240:rate=10",
+                                  "-f", "lavfi", "-i", "sine=duration=20", "-c:v", "mpeg4", "-c:a",
+                                  "aac", "-shortest"}))
+            return 1;
+        videos << QUrl::fromLocalFile(path);
+    }
+    QMetaObject::invokeMethod(extract, "addDrap", Q_ARG(QList<QUrl> &, videos));
+    waitFor([&] { return extract->findChildren<QWidget *>("nameLabel").size() == 2; }, 30000);
+    QTest::qWait(2000);
+    w.grab().save(out + "/extract_videos.png");
     return 0;
 }

@@ -52,8 +52,9 @@ int main(int argc, char *argv[])
     d.show();
     shoot(d, outDir + "/ring_start.png");
     drop(d, song);
-    QTest::qWaitFor([&] { return d.song().filePath == song && !QApplication::activeModalWidget(); },
-                    10000);
+    if (!QTest::qWaitFor(
+            [&] { return d.song().filePath == song && !QApplication::activeModalWidget(); }, 10000))
+        return 1;
     d.findChild<QTimeEdit *>("handEndTime")->setTime(QTime(0, 0, 40, 500));
     d.findChild<QTimeEdit *>("handStartTime")->setTime(QTime(0, 0, 10));
     QTest::qWait(1500);
@@ -61,12 +62,14 @@ int main(int argc, char *argv[])
     auto *accept = d.findChild<QPushButton *>("acceptButton");
     accept->click();
     shoot(d, outDir + "/ring_saving.png");
-    QTest::qWaitFor([&] { return !d.isSaving(); }, 20000);
+    if (!QTest::qWaitFor([&] { return !d.isSaving(); }, 20000))
+        return 1;
     shoot(d, outDir + "/ring_saved.png");
     gUserInfo->outputFolder = song; // a file: nothing can be saved there
     d.findChild<QTimeEdit *>("handStartTime")->setTime(QTime(0, 0, 11));
     accept->click();
-    QTest::qWaitFor([&] { return !d.isSaving(); }, 20000);
+    if (!QTest::qWaitFor([&] { return !d.isSaving(); }, 20000))
+        return 1;
     shoot(d, outDir + "/ring_failed.png");
     return 0;
 }

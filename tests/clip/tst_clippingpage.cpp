@@ -1,7 +1,7 @@
 // The cut page driven as a user would: songs added through the dialogs and
 // drops (real ffprobe), the preview (real mpv) and the range controls.
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 #include "ClippingWidget.h"
 #include "ClueFrame.h"
 #include "ConfirmDialog.h"

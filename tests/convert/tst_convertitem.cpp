@@ -925,6 +925,34 @@ private slots:
         QVERIFY(close->isHidden());
         QVERIFY(child<QWidget>(*row, "widget_2")->styleSheet().contains("#373E52"));
     }
+
+    // The rename and format buttons' pictures exist in every look.
+    void buttonPicturesInEveryLook()
+    {
+        auto row = makeRow(input, "MP3");
+        QEvent enter(QEvent::Enter);
+        QEvent leave(QEvent::Leave);
+        auto check = [&](const char *look) {
+            for (const char *name : {"editButton", "formatSelect"}) {
+                const QString sheet = child<QWidget>(*row, name)->styleSheet();
+                const QRegularExpression url("url\\(([^)]*)\\)");
+                auto it = url.globalMatch(sheet);
+                QVERIFY2(it.hasNext(), qPrintable(sheet));
+                while (it.hasNext()) {
+                    const QString path = it.next().captured(1);
+                    QVERIFY2(!QImage(path).isNull(),
+                             qPrintable(QString("%1 %2: %3").arg(look, name, path)));
+                }
+            }
+        };
+        check("normal");
+        QApplication::sendEvent(row.get(), &enter);
+        check("hover");
+        QApplication::sendEvent(row.get(), &leave);
+        check("after leave");
+        row->setSelected(true);
+        check("selected");
+    }
 };
 
 QTEST_MAIN(TestConvertItem)

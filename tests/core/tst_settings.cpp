@@ -1,4 +1,4 @@
-#include "MacHelper.h"
+#include "Reveal.h"
 #include "Paths.h"
 #include "UserInfoManager.h"
 

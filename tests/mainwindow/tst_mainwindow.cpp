@@ -17,6 +17,8 @@
 #include "NewConvertWidget.h"
 #include "NoiseSuppressionWidget.h"
 #include "NotExistFrame.h"
+#include "OutputItem.h"
+#include "OutputSide.h"
 #include "Paths.h"
 #include "RecordWidget.h"
 #include "RingDialog.h"
@@ -420,6 +422,21 @@ private slots:
         }
     }
 
+    // Adds `n` output rows to a page and removes them by their own buttons: the page
+    // then offers them for undo.
+    static void removeRows(OutputSide *side, int n)
+    {
+        MediaProfile p;
+        p.filePath = "/nonexistent/x.mp3";
+        p.fileName = "x.mp3";
+        QList<outputplan::Piece> pieces;
+        for (int i = 0; i < n; ++i)
+            pieces.append({"x.MP3", 0, 0});
+        side->addRows(p, pieces);
+        for (int i = 0; i < n; ++i)
+            side->row(side->rowCount() - 1)->on_deleteButton_clicked();
+    }
+
     void undoBars()
     {
         openWindow();
@@ -429,7 +446,7 @@ private slots:
         QVERIFY(w->findChildren<UndoFrame *>().isEmpty());
 
         // Offered while another page is current: counted, not shown.
-        emit clip->show_undo(2);
+        removeRows(clip->outputSide(), 2);
         QCOMPARE(w->findChildren<UndoFrame *>().size(), 1);
         UndoFrame *clipBar = w->findChildren<UndoFrame *>().first();
         QVERIFY(!clipBar->isVisible());
@@ -438,10 +455,10 @@ private slots:
 
         clickTab("frame_1");
         QVERIFY(clipBar->isVisible());
-        emit clip->show_undo(3);
+        removeRows(clip->outputSide(), 1);
         QCOMPARE(clipBar->findChild<QLabel *>("label")->text(), QStringLiteral("已删除3个文件。"));
 
-        emit extract->show_undo(1);
+        removeRows(extract->outputSide(), 1);
         QCOMPARE(w->findChildren<UndoFrame *>().size(), 2);
         UndoFrame *extractBar = nullptr;
         for (UndoFrame *bar : w->findChildren<UndoFrame *>())
@@ -468,8 +485,10 @@ private slots:
         QVERIFY(!clipBar->isVisible());
 
         clickTab("frame_3");
-        emit extract->show_undo(4);
+        removeRows(extract->outputSide(), 3);
         QVERIFY(extractBar->isVisible());
+        QCOMPARE(extractBar->findChild<QLabel *>("label")->text(),
+                 QStringLiteral("已删除4个文件。"));
         LogCapture::clear();
         QTest::mouseClick(extractBar->findChild<QPushButton *>("pushButton_2"), Qt::LeftButton);
         QCOMPARE(LogCapture::matching("extract undo"), QStringList{"extract undo_cancel_impl"});

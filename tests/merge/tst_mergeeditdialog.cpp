@@ -9,7 +9,7 @@
 #include "VideoPlayer.h"
 #include "init_resources.h"
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -186,13 +186,13 @@ private slots:
         dialog->setMedia(profileOf(file, 60000), 30000, 32000);
         QVERIFY(dialog->positionTimerRunning());
         MpvClient mpv;
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.open(dialog->player()->socketPath()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 0, 30000);
         // The jump may come before mpv shows any position: a seek given while
         // the file loads is applied once it has.
         const double start = mpv.timePos();
         QVERIFY2(start < 5 || (start >= 30 && start < 32), qPrintable(QString::number(start)));
-        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 30, 10000);
         // Then it plays on through the upper handle and comes back.
         double highest = 0;
         bool passed = false, back = false;

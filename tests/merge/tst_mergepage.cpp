@@ -14,11 +14,12 @@
 #include "UserInfoManager.h"
 #include "init_resources.h"
 
-#include "../convertpage/PageTestKit.h"
+#include "PageTestKit.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -103,9 +104,10 @@ class TestMergePage : public QObject
         return true;
     }
     // Runs one merge of the page's rows to its done look; the result path.
-    QString merge(MergeWidget &page)
+    QString merge(MergeWidget &page, bool start = true)
     {
-        page.findChild<QPushButton *>("startStaticButton")->click();
+        if (start)
+            page.findChild<QPushButton *>("startStaticButton")->click();
         auto *cover = page.findChild<CoverFrame *>();
         if (!cover)
             return QString();
@@ -136,6 +138,7 @@ private slots:
         QVERIFY(testmedia::generate(media.path() + "/t3.wav",
                                     {"-f", "lavfi", "-i", "sine=frequency=880:duration=3"}));
         QVERIFY(testmedia::tone(media.path() + "/long.wav", 600));
+        QVERIFY(testmedia::tone(media.path() + "/m60.wav", 60));
         endsound::setHandler([this](const QString &file) { sounds << file; });
         QDesktopServices::setUrlHandler("file", &catcher, "open");
     }
@@ -208,7 +211,25 @@ private slots:
             QCOMPARE(start->isEnabled(), n != QLatin1String("sil1.wav"));
         }
         const QStringList before = workFiles();
+        // The list lives from the join's start to its end: read it while it is there.
+        QFileSystemWatcher watcher({appDataFolder()});
+        QByteArray listText;
+        connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] {
+            const QString list = page.joinListPath();
+            QFile f(list);
+            if (!list.isEmpty() && f.open(QIODevice::ReadOnly))
+                listText = f.readAll();
+        });
+        QByteArray expected;
+        for (int i = 0; i < 3; ++i)
+            expected += "file " +
+                        QFileInfo(mergejobs::intermediateBase("", 0, row(page, i)->rangeEnd()))
+                            .fileName()
+                            .toUtf8() +
+                        "-1.MP3\r\n";
         const QString first = merge(page);
+        QCOMPARE(listText, expected);
+        watcher.removePath(appDataFolder());
         QVERIFY(!first.isEmpty());
         QVERIFY(QFileInfo(first).fileName().startsWith("合并文件-"));
         QVERIFY(first.endsWith(".mp3"));
@@ -302,6 +323,78 @@ private slots:
         QVERIFY(QFile::exists(earlier.fileName()));
         QCOMPARE(row(page, 0)->state(), int(MergeItem::New));
         earlier.remove();
+    }
+
+    // Rows that arrive while the rows transcode are joined too.
+    void rowsAddedDuringTheTranscodes()
+    {
+        MergeWidget page;
+        page.resize(1261, 637);
+        page.show();
+        page.asyn_add_item_impl(probed("m60.wav"));
+        page.asyn_add_item_impl(probed("t2.wav"));
+        page.findChild<QPushButton *>("startStaticButton")->click();
+        QVERIFY(row(page, 0)->state() == MergeItem::Running);
+        page.asyn_add_item_impl(probed("t3.wav"));
+        const QString result = merge(page, false);
+        QVERIFY(!result.isEmpty());
+        const double length = testmedia::probeStreams(result).value("duration").toDouble();
+        QVERIFY2(qAbs(length - 65.0) < 0.3, qPrintable(QString::number(length)));
+        page.findChild<CoverFrame *>()->findChild<QPushButton *>("okButton")->click();
+    }
+
+    // Stopped while the join runs: the list and the partial result go too, an
+    // earlier result stays.
+    void stoppedDuringTheJoin_data()
+    {
+        QTest::addColumn<bool>("viaCover");
+        QTest::newRow("cancel confirmed") << true;
+        QTest::newRow("window closing") << false;
+    }
+    void stoppedDuringTheJoin()
+    {
+        QFETCH(bool, viaCover);
+        MergeWidget page;
+        page.resize(1261, 637);
+        page.show();
+        page.asyn_add_item_impl(probed("m60.wav"));
+        page.asyn_add_item_impl(probed("m60.wav"));
+        const QString earlier = merge(page);
+        QVERIFY(!earlier.isEmpty());
+        page.findChild<CoverFrame *>()->findChild<QPushButton *>("okButton")->click();
+        const QStringList before = workFiles();
+        const QStringList outBefore = QDir(out).entryList(QDir::Files);
+
+        QFileSystemWatcher watcher({appDataFolder()});
+        QString list, result;
+        std::unique_ptr<QTimer> answer;
+        connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] {
+            if (!list.isEmpty() || page.joinListPath().isEmpty() ||
+                !QFile::exists(page.joinListPath()) || !page.isWorking())
+                return;
+            list = page.joinListPath();
+            result = page.joinResultPath();
+            if (!viaCover) {
+                page.abortAll();
+                return;
+            }
+            answer.reset(pagekit::answerModals(
+                [](QWidget *m) { QMetaObject::invokeMethod(m, "accept", Qt::QueuedConnection); }));
+            page.findChild<CoverFrame *>()->findChild<QPushButton *>("cancelButton")->click();
+        });
+        page.findChild<QPushButton *>("startStaticButton")->click();
+        auto *cover = page.findChild<CoverFrame *>();
+        // The window's abort leaves the footer to the closing window.
+        QTRY_VERIFY_WITH_TIMEOUT(!cover->isVisible(), 60000);
+        QCOMPARE(page.isWorking(), !viaCover);
+        QVERIFY2(!list.isEmpty(), "the join was not caught running");
+        QVERIFY(!QFile::exists(list));
+        QVERIFY(!QFile::exists(result));
+        QVERIFY(QFile::exists(earlier));
+        QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 5000);
+        QCOMPARE(workFiles(), before);
+        QCOMPARE(QDir(out).entryList(QDir::Files), outBefore);
+        QFile::remove(earlier);
     }
 
     // Each failure ends the merge: fail sound, banner, no work file, nothing spinning.

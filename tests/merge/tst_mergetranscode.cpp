@@ -74,12 +74,6 @@ private slots:
         QCOMPARE(values.last(), 100);
         for (int i = 1; i < values.size(); ++i)
             QVERIFY2(values[i] > values[i - 1], qPrintable(QString::number(values[i])));
-        // Against the whole source it would stay under 20 until the end.
-        bool quarter = false;
-        for (int v : values.mid(0, values.size() - 1))
-            quarter |= v >= 25;
-        QVERIFY2(quarter, qPrintable(QString("values %1").arg(values.size())));
-
         const auto info = testmedia::probeStreams(out);
         QCOMPARE(info.value("sample_rate"), QString("44100"));
         QCOMPARE(info.value("channels"), QString("2"));
@@ -92,6 +86,33 @@ private slots:
         row.removeIntermediate();
         QVERIFY(!QFile::exists(out));
         QVERIFY(row.intermediatePath() == out); // kept after removal
+    }
+
+    // A range of a fifth of a long source: against the whole source the values
+    // would stay at 20 or below until the end.
+    void progressAgainstTheRange()
+    {
+        const QString longTone = media.path() + "/long.wav";
+        QVERIFY(testmedia::generate(longTone, {"-f", "lavfi", "-i",
+                                               "sine=frequency=440:sample_rate=8000:duration=1800",
+                                               "-ac", "1"}));
+        MergeItem row;
+        row.setProfile(profileOf(longTone, 1800000));
+        row.setRange(60000, 420000);
+        QSignalSpy progress(&row, &MergeItem::progress);
+        QSignalSpy succ(&row, &MergeItem::succ);
+        row.startTranscode();
+        QTRY_VERIFY_WITH_TIMEOUT(succ.count() == 1, 180000);
+        QList<int> values;
+        for (const QList<QVariant> &args : progress)
+            values << args.at(0).toInt();
+        QCOMPARE(values.last(), 100);
+        bool beyondTheSource = false;
+        for (int v : values.mid(0, values.size() - 1))
+            beyondTheSource |= v >= 25;
+        QVERIFY2(beyondTheSource, qPrintable(QString("%1 values").arg(values.size())));
+        row.removeIntermediate();
+        QFile::remove(longTone);
     }
 
     void stopKillsFfmpeg()

@@ -232,6 +232,11 @@ private slots:
         for (const char *s : {"01", "02", "03", "04"})
             row(qPrintable(QString(":/Res/footer/btn_ksjq_%1.png").arg(s)), 157, 45);
         row(":/Res/clip/pic_moren_02.png", 436, 226);
+        // The extraction page.
+        for (const char *s : {"01", "02", "03"})
+            row(qPrintable(QString(":/open/Res/open/btn_extract_%1.png").arg(s)), 280, 152);
+        for (const char *s : {"01", "02", "03", "04"})
+            row(qPrintable(QString(":/Res/footer/btn_kstq_%1.png").arg(s)), 157, 45);
         // Ringtone dialog.
         row(":/ns/Res/ns/img_lszz.png", 250, 250);
         for (const char *p : {":/ns/Res/ns/icon_xzgq.png", ":/ns/Res/ns/icon_xzgq1.png",

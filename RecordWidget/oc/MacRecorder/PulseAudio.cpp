@@ -1,5 +1,7 @@
 #include "PulseAudio.h"
 
+#include "ChildProcess.h"
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -208,18 +210,17 @@ bool pactl(const QStringList &args, QByteArray *output)
         qDebug() << "pactl not found";
         return false;
     }
-    QProcess p;
+    ChildProcess p;
     p.start(program, args, QIODevice::ReadOnly);
-    if (!p.waitForFinished(kPactlWaitMs)) {
-        p.kill();
-        p.waitForFinished(1000);
+    // The stop on leaving hands a pactl that does not answer to the reaper.
+    if (!p.waitForEnd(kPactlWaitMs)) {
         qDebug() << "pactl did not answer:" << args;
         return false;
     }
     if (output)
-        *output = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qDebug() << "pactl failed:" << args << p.readAllStandardError().trimmed();
+        *output = p.process()->readAllStandardOutput();
+    if (!p.succeeded()) {
+        qDebug() << "pactl failed:" << args << p.process()->readAllStandardError().trimmed();
         return false;
     }
     return true;

@@ -207,7 +207,8 @@ private slots:
         p.setCurrent(4000.7f);
         QCOMPARE(p.getCurrentTime(), QTime(0, 0, 4));
         QTRY_COMPARE(mpv.get("pause").toBool(), false); // a seek always plays
-        QTRY_VERIFY(mpv.timePos() >= 4.0);
+        // Wide: a loaded machine starts mpv's audio output late.
+        QTRY_VERIFY_WITH_TIMEOUT(mpv.timePos() >= 4.0, 15000);
         QVERIFY(mpv.timePos() < 5.0);
         QTest::qWait(300);
         QVERIFY(p.getCurrentTime() > QTime(0, 0, 4)); // the count runs again

@@ -1,4 +1,4 @@
-#include "MacHelper.h"
+#include "Reveal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -45,16 +45,6 @@ void showItemsOverDBus(const QString &path)
 }
 
 } // namespace
-
-void MacHelper::setupNativeWindow(WId windowId)
-{
-    QWidget *window = QWidget::find(windowId);
-    if (!window)
-        return;
-    window = window->window();
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint);
-}
 
 void revealInFinder(const QString &path)
 {

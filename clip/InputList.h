@@ -1,0 +1,39 @@
+#pragma once
+
+#include "MediaProfile.h"
+
+#include <functional>
+
+class InputItem;
+class QComboBox;
+class QListWidget;
+class QStackedWidget;
+class QWidget;
+
+// The input-list handling the cut and extraction pages share.
+namespace inputlist {
+
+// "2" .. "10" with their numbers as data, in a plain pop-up list.
+void fillPartCounts(QComboBox *box);
+
+InputItem *current(QListWidget *list);
+
+// A row for `profile` at the end of `list` (the list's width x 40), with the
+// list's page of `stack` shown.
+InputItem *append(QStackedWidget *stack, QListWidget *list, const MediaProfile &profile);
+
+// Takes `row`'s item out of `list`; the row goes later, since it is inside its own
+// signal. False when the row is not listed.
+bool take(QListWidget *list, InputItem *row);
+
+// The clear question over `page` between `dim` and `undim`; then, when confirmed,
+// the list emptied (no row current first: clearing alone tells the selection
+// nothing). False when declined or when the page went during the question.
+bool askAndClear(QWidget *page, QListWidget *list, const std::function<void()> &dim,
+                 const std::function<void()> &undim);
+
+// Detaches the children of `page` from it: they outlive the page's own part
+// while it is destroyed and must not call back into it.
+void disconnectChildren(QWidget *page);
+
+} // namespace inputlist
