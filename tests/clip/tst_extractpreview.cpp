@@ -1,0 +1,225 @@
+// The extraction page's own player: selection, seeking, the range and its audition,
+// on generated clips played through the test's sound server.
+
+#include "DemuxThread.h"
+#include "EndSound.h"
+#include "ExtractWidget.h"
+#include "InputItem.h"
+#include "MenuDialog.h"
+#include "Paths.h"
+#include "RangeSlider.h"
+#include "TestMedia.h"
+#include "UserInfoManager.h"
+#include "init_resources.h"
+#include "ui_ExtractWidget.h"
+
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Counts seeks and plays nothing: a player whose file has no length.
+class NoLengthPlayer : public DemuxThread
+{
+public:
+    void Seek(double) override { ++seeks; }
+    int seeks = 0;
+};
+
+} // namespace
+
+class TestExtractPreview : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString p(const QString &name) const { return dir.filePath(name); }
+
+    std::unique_ptr<ExtractWidget> makePage()
+    {
+        auto page = std::make_unique<ExtractWidget>();
+        page->setObjectName("extract");
+        page->setPageMode(1);
+        page->resize(1280, 609);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            qWarning() << "page not exposed";
+        return page;
+    }
+    static Ui::ExtractWidget *ui(ExtractWidget &page) { return page.ui; }
+    static DemuxThread *player(ExtractWidget &page) { return page.player; }
+    static qint64 pts(ExtractWidget &page) { return page.player ? qint64(page.player->pts) : -1; }
+    void drop(ExtractWidget &page, const QStringList &names)
+    {
+        QList<QUrl> urls;
+        for (const QString &name : names)
+            urls << QUrl::fromLocalFile(p(name));
+        page.addDrap(urls);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading, 30000);
+        QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
+    }
+    // Opens clip.mp4 and waits until it plays.
+    std::unique_ptr<ExtractWidget> playing()
+    {
+        auto page = makePage();
+        drop(*page, {"clip.mp4"});
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 200, 10000); }();
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(makePrivateFolder(appDataFolder()));
+        initTonariaResources();
+        testmedia::useSystemTools();
+        endsound::setHandler([](const QString &) {});
+        const QStringList picture{"-f", "lavfi", "-i", "testsrc=duration=5:size=320x240:rate=25"};
+        const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=5"};
+        const QStringList h264{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        QVERIFY(
+            testmedia::generate(p("clip.mp4"), picture + tone + h264 + QStringList{"-c:a", "aac"}));
+        QVERIFY(testmedia::generate(p("vonly.mp4"), picture + h264));
+        QVERIFY(testmedia::generate(p("aonly.mka"), tone + QStringList{"-c:a", "flac"}));
+        QFile fake(p("bad.mp4"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("not a video");
+    }
+
+    void selectionPlays()
+    {
+        auto page = playing();
+        Ui::ExtractWidget *f = ui(*page);
+        QCOMPARE(f->stackedWidget_4->currentIndex(), 0);
+        QVERIFY(f->playCheck->isChecked());
+        QCOMPARE(f->lineEdit->text(), QString("clip_1.MP3"));
+        QCOMPARE(f->progressSlider->upperValue(), f->progressSlider->maximum());
+        // The clock runs in real time.
+        const qint64 p0 = pts(*page);
+        QTest::qWait(1000);
+        const qint64 step = pts(*page) - p0;
+        QVERIFY2(step > 700 && step < 1400, qPrintable(QString::number(step)));
+        // The picture is on the view: testsrc is far from black.
+        const QImage shown = f->videoShow->grab().toImage();
+        QVERIFY(!shown.isNull());
+        QVERIFY(qGray(shown.pixel(shown.width() / 4, shown.height() / 4)) > 40);
+        // Leaving the tab pauses, coming back resumes; paused stays paused.
+        page->setActive(false);
+        QVERIFY(!f->playCheck->isChecked());
+        page->setActive(true);
+        QVERIFY(f->playCheck->isChecked());
+        QTest::mouseClick(f->playCheck, Qt::LeftButton);
+        QVERIFY(!f->playCheck->isChecked());
+        page->setActive(false);
+        page->setActive(true);
+        QVERIFY(!f->playCheck->isChecked());
+        // The volume reaches the player.
+        page->update_volume(30);
+        QCOMPARE(player(*page)->GetVolume(), 30.0f);
+    }
+
+    void unplayable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no sound") << "vonly.mp4";
+        QTest::newRow("no picture") << "aonly.mka";
+        QTest::newRow("not a video") << "bad.mp4";
+    }
+
+    void unplayable()
+    {
+        QFETCH(QString, name);
+        auto page = makePage();
+        QSignalSpy notices(page.get(), &ExtractWidget::show_notexist);
+        // The drop takes what the probe accepts; the player refuses the rest when selected.
+        drop(*page, {name, "clip.mp4"});
+        QTRY_COMPARE_WITH_TIMEOUT(ui(*page)->inputList->count(), 1, 5000);
+        if (!notices.isEmpty() && notices.first().first().toString() != "当前格式不支持。 ")
+            QVERIFY(notices.first().first().toString().endsWith("不能播放或者没有音频"));
+        // The next row is opened.
+        QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
+        QCOMPARE(ui(*page)->lineEdit->text(), QString("clip_1.MP3"));
+    }
+
+    void missingFile()
+    {
+        QVERIFY(QFile::copy(p("clip.mp4"), p("gone.mp4")));
+        auto page = makePage();
+        QSignalSpy notices(page.get(), &ExtractWidget::show_notexist);
+        drop(*page, {"clip.mp4", "gone.mp4"});
+        QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
+        QVERIFY(QFile::remove(p("gone.mp4")));
+        ui(*page)->inputList->setCurrentRow(1);
+        QTRY_COMPARE_WITH_TIMEOUT(ui(*page)->inputList->count(), 1, 5000);
+        QVERIFY(notices.contains(QVariantList{QString("gone.mp4不存在")}));
+        // The row left is opened again.
+        QTRY_COMPARE_WITH_TIMEOUT(ui(*page)->lineEdit->text(), QString("clip_1.MP3"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
+    }
+
+    void rangeAndSeeks()
+    {
+        auto page = playing();
+        Ui::ExtractWidget *f = ui(*page);
+        RangeSlider *slider = f->progressSlider;
+        // The time fields and the handles follow each other.
+        f->handStartTime->setTime(QTime(0, 0).addMSecs(1000));
+        QCOMPARE(slider->lowerValue(), 1000);
+        slider->setUpperValue(2000);
+        QCOMPARE(f->handEndTime->time(), QTime(0, 0).addMSecs(2000));
+        f->handStartTime->setTime(QTime(0, 0).addMSecs(3000));
+        QCOMPARE(slider->upperValue(), 3000);
+        f->handEndTime->setTime(QTime(0, 0).addMSecs(1500));
+        QCOMPARE(slider->lowerValue(), 1500);
+        // A release seeks to the marker.
+        slider->setCurrentValue(3500);
+        emit slider->rangesliderRelease();
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(pts(*page) - 3500) < 400, 5000);
+        // The audition stops at the upper handle.
+        f->handStartTime->setTime(QTime(0, 0).addMSecs(1000));
+        f->handEndTime->setTime(QTime(0, 0).addMSecs(2000));
+        QTest::mouseClick(f->btnAudition, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->playCheck->isChecked(), 3000);
+        QVERIFY2(pts(*page) >= 2000, qPrintable(QString::number(pts(*page))));
+        // A range up to the end is ended by the end of the file, and stays paused.
+        f->handEndTime->setTime(QTime(0, 0).addMSecs(slider->maximum()));
+        f->handStartTime->setTime(QTime(0, 0).addMSecs(slider->maximum() - 800));
+        QTest::mouseClick(f->btnAudition, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->playCheck->isChecked(), 6000);
+        QVERIFY(!page->auditioning);
+        const qint64 at = pts(*page);
+        QTest::qWait(1000);
+        QVERIFY(!f->playCheck->isChecked());
+        QVERIFY2(qAbs(pts(*page) - at) < 300, qPrintable(QString::number(pts(*page))));
+        // Stop pauses at the start.
+        QTest::mouseClick(f->playCheck, Qt::LeftButton);
+        QVERIFY(f->playCheck->isChecked());
+        QTest::mouseClick(f->stopButton, Qt::LeftButton);
+        QVERIFY(!f->playCheck->isChecked());
+        QCOMPARE(slider->currentValue(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(pts(*page) < 300, 5000);
+    }
+
+    void noLengthNeverSeeks()
+    {
+        auto page = playing();
+        Ui::ExtractWidget *f = ui(*page);
+        page->closePlayer();
+        auto *standIn = new NoLengthPlayer;
+        page->player = standIn;
+        emit f->progressSlider->rangesliderRelease();
+        QTest::mouseClick(f->btnAudition, Qt::LeftButton);
+        f->handStartTime->setTime(QTime(0, 0).addMSecs(700));
+        QCOMPARE(standIn->seeks, 0);
+        page.reset();
+    }
+};
+
+QTEST_MAIN(TestExtractPreview)
+#include "tst_extractpreview.moc"
