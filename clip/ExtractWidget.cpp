@@ -434,8 +434,11 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     slider->setUpperValue(d);
     ui->timeEdit->setTime(timeOf(int(d * 0.25)));
     ui->timeEdit->setTimeRange(timeOf(int(d * 0.1)), timeOf(d));
-    // The page shows only the single-range panel.
+    // The page shows only the single-range panel. The handles were set before the mode
+    // let them reach the time fields, which show the range from here on.
     setSliderMode(1);
+    ui->handStartTime->setTime(timeOf(0));
+    ui->handEndTime->setTime(timeOf(d));
     const int dot = profile.fileName.lastIndexOf(QLatin1Char('.'));
     ui->lineEdit->setText((dot < 0 ? profile.fileName : profile.fileName.left(dot)) +
                           QStringLiteral("_1.MP3"));

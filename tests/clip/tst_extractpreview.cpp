@@ -100,6 +100,7 @@ private slots:
         QVERIFY(f->playCheck->isChecked());
         QCOMPARE(f->lineEdit->text(), QString("clip_1.MP3"));
         QCOMPARE(f->progressSlider->upperValue(), f->progressSlider->maximum());
+        QCOMPARE(f->handEndTime->time(), QTime(0, 0).addMSecs(f->progressSlider->maximum()));
         // The clock runs in real time.
         const qint64 p0 = pts(*page);
         QTest::qWait(1000);
