@@ -6,6 +6,8 @@
 #include "ExtractWidget.h"
 #include "InputItem.h"
 #include "MenuDialog.h"
+#include "OutputItem.h"
+#include "OutputSide.h"
 #include "Paths.h"
 #include "RangeSlider.h"
 #include "TestMedia.h"
@@ -13,7 +15,9 @@
 #include "init_resources.h"
 #include "ui_ExtractWidget.h"
 
+#include <QDir>
 #include <QListWidget>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +34,41 @@ public:
     void Seek(double) override { ++seeks; }
     int seeks = 0;
 };
+
+// Threads of this process that run a part of the player.
+int playerThreads()
+{
+    int n = 0;
+    for (const QString &task :
+         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        n += name == "DemuxThread" || name == "VideoThread" || name == "AudioThread";
+    }
+    return n;
+}
+
+QString ffprobe(const QStringList &args)
+{
+    QProcess p;
+    p.start("/usr/bin/ffprobe", QStringList{"-v", "error"} + args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The mean volume in dB that volumedetect finds.
+double meanVolume(const QString &path)
+{
+    QProcess p;
+    p.start("/usr/bin/ffmpeg",
+            {"-hide_banner", "-nostats", "-i", path, "-af", "volumedetect", "-f", "null", "-"});
+    p.waitForFinished(30000);
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    const int at = log.indexOf("mean_volume:");
+    return at < 0 ? -1000 : log.mid(at + 12).section(' ', 1, 1).toDouble();
+}
 
 } // namespace
 
@@ -205,6 +244,58 @@ private slots:
         QVERIFY(!f->playCheck->isChecked());
         QCOMPARE(slider->currentValue(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(pts(*page) < 300, 5000);
+    }
+
+    void extraction()
+    {
+        gUserInfo->setOutputFolder(p("out"));
+        {
+            auto page = playing();
+            Ui::ExtractWidget *f = ui(*page);
+            f->handEndTime->setTime(QTime(0, 0).addMSecs(3000));
+            f->handStartTime->setTime(QTime(0, 0).addMSecs(1000));
+            QTest::mouseClick(f->outputButton, Qt::LeftButton);
+            OutputSide *side = page->outputSide();
+            QCOMPARE(side->rowCount(), 1);
+            QTest::mouseClick(f->startStaticButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(f->stackedWidget_3->currentIndex() == 0, 30000);
+            QCOMPARE(side->row(0)->state(), 2);
+        }
+        const QString out = p("out/clip_1_1.MP3");
+        QCOMPARE(ffprobe({"-show_entries", "stream=codec_type,codec_name", "-of", "csv=p=0", out}),
+                 QString("mp3,audio"));
+        const double seconds =
+            ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0", out}).toDouble();
+        QVERIFY2(qAbs(seconds - 2.0) <= 0.15, qPrintable(QString::number(seconds)));
+        QVERIFY2(meanVolume(out) > -30, qPrintable(QString::number(meanVolume(out))));
+        // The page leaves no player thread and no ffmpeg behind.
+        QTRY_COMPARE_WITH_TIMEOUT(playerThreads(), 0, 3000);
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+    }
+
+    void batchWithAVanishedVideo()
+    {
+        gUserInfo->setOutputFolder(p("out3"));
+        for (const char *name : {"v1.mp4", "v2.mp4", "v3.mp4"})
+            QVERIFY(QFile::copy(p("clip.mp4"), p(name)));
+        auto page = makePage();
+        Ui::ExtractWidget *f = ui(*page);
+        drop(*page, {"v1.mp4", "v2.mp4", "v3.mp4"});
+        QCOMPARE(f->inputList->count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            f->inputList->setCurrentRow(i);
+            QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
+            f->handEndTime->setTime(QTime(0, 0).addMSecs(1500));
+            QTest::mouseClick(f->outputButton, Qt::LeftButton);
+        }
+        OutputSide *side = page->outputSide();
+        QCOMPARE(side->rowCount(), 3);
+        QVERIFY(QFile::remove(p("v2.mp4")));
+        QTest::mouseClick(f->startStaticButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f->stackedWidget_3->currentIndex() == 0, 60000);
+        QCOMPARE(side->row(0)->state(), 2);
+        QCOMPARE(side->row(1)->state(), 3);
+        QCOMPARE(side->row(2)->state(), 2);
     }
 
     void noLengthNeverSeeks()
