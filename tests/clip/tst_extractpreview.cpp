@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -271,6 +272,11 @@ private slots:
         // The page leaves no player thread and no ffmpeg behind.
         QTRY_COMPARE_WITH_TIMEOUT(playerThreads(), 0, 3000);
         QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        // Progress files are named <ms>_<counter>, without an extension.
+        const QStringList left = QDir(appDataFolder())
+                                     .entryList(QDir::Files)
+                                     .filter(QRegularExpression("^[0-9]+_[0-9]+$"));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     }
 
     void batchWithAVanishedVideo()
