@@ -10,6 +10,7 @@
 #include "OutputFolder.h"
 #include "OutputPlan.h"
 #include "OutputSide.h"
+#include "PreviewBits.h"
 #include "UserInfoManager.h"
 #include "VolumeFrame.h"
 #include "ui_ExtractWidget.h"
@@ -19,22 +20,7 @@
 #include <QTime>
 #include <QTimerEvent>
 
-namespace {
-
-const int kPositionMs = 50;
-const int kHintMs = 100;
-
-QTime timeOf(qint64 ms)
-{
-    return QTime(0, 0).addMSecs(int(ms));
-}
-
-int msOf(const QTime &t)
-{
-    return t.isValid() ? t.msecsSinceStartOfDay() : 0;
-}
-
-} // namespace
+using namespace previewbits;
 
 ExtractWidget::ExtractWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ExtractWidget), adder(new FileAdder(AddRules::Extract, this))
@@ -333,23 +319,14 @@ void ExtractWidget::timerEvent(QTimerEvent *event)
         }
         return;
     }
-    // The bubbles bob by 0, 1 .. 10 .. 1, 0 px, one step a tick.
-    const auto bob = [](ClueFrame *hint, int &step, const QPoint &at) {
-        const int offset = step < 10 ? step : 20 - step;
-        hint->move(at.x(), at.y() + offset);
-        step = step < 20 ? step + 1 : 0;
-    };
     if (id == rangeHintTimerId) {
         if (!rangeHint || rangeHint->isHidden())
             return;
-        const QPoint at = ui->progressSlider->mapTo(this, QPoint(0, 0));
-        bob(rangeHint, rangeHintStep, QPoint(at.x() - 3, at.y() + ui->progressSlider->height()));
+        bob(rangeHint, rangeHintStep, rangeHintAt(this, ui->progressSlider));
     } else if (id == timeHintTimerId) {
         if (!timeHint || timeHint->isHidden())
             return;
-        const QPoint at = ui->rbtnStart->mapTo(this, QPoint(0, 0));
-        bob(timeHint, timeHintStep,
-            QPoint(at.x() - timeHint->width() + 25, at.y() + ui->rbtnend->height()));
+        bob(timeHint, timeHintStep, timeHintAt(this, timeHint, ui->rbtnStart, ui->rbtnend));
     } else {
         QWidget::timerEvent(event);
     }
@@ -450,19 +427,13 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     }
     ui->stackedWidget_4->setCurrentIndex(0);
     if (!gUserInfo->clueTip && !rangeHint) {
-        rangeHint = new ClueFrame(0, QStringLiteral("拖动指针选择片段。"), this);
+        rangeHint = showRangeHint(this, slider);
         connect(rangeHint, &ClueFrame::closeframe, this, &ExtractWidget::closeTimeEditTip);
-        const QPoint at = slider->mapTo(this, QPoint(0, 0));
-        rangeHint->move(at.x(), at.y() + slider->height());
-        rangeHint->show();
         restartTimer(rangeHintTimerId, kHintMs);
     }
     if (!gUserInfo->timeTip() && !timeHint) {
-        timeHint = new ClueFrame(1, QStringLiteral("点击选择当前时间"), this);
+        timeHint = showTimeHint(this, ui->rbtnStart);
         connect(timeHint, &ClueFrame::closeframe, this, &ExtractWidget::closeTimeEditTip);
-        const QPoint at = ui->rbtnStart->mapTo(this, QPoint(0, 0));
-        timeHint->move(at.x() + 30 - timeHint->width(), at.y() + ui->rbtnStart->height());
-        timeHint->show();
         restartTimer(timeHintTimerId, kHintMs);
     }
 }
@@ -535,13 +506,7 @@ void ExtractWidget::on_volumeButton_clicked()
         volumeFrame = new VolumeFrame(nullptr);
         connect(volumeFrame, &VolumeFrame::volume_change, this, &ExtractWidget::update_volume);
     }
-    volumeFrame->setValue(volume);
-    const QPoint top = ui->volumeButton->mapToGlobal(QPoint(0, 0));
-    volumeFrame->move(top.x() - volumeFrame->width() / 2 + ui->volumeButton->width() / 2,
-                      top.y() - volumeFrame->height() - 5);
-    volumeFrame->showNormal();
-    volumeFrame->setFocus();
-    volumeFrame->activateWindow();
+    showVolumeFrame(volumeFrame, ui->volumeButton, volume);
 }
 
 void ExtractWidget::update_volume(int value)
