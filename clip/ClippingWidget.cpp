@@ -9,6 +9,7 @@
 #include "OutputFolder.h"
 #include "OutputPlan.h"
 #include "OutputSide.h"
+#include "PreviewBits.h"
 #include "UserInfoManager.h"
 #include "VideoPlayer.h"
 #include "VolumeFrame.h"
@@ -19,22 +20,7 @@
 #include <QMovie>
 #include <QTimerEvent>
 
-namespace {
-
-const int kPositionMs = 50;
-const int kHintMs = 100;
-
-QTime timeOf(int ms)
-{
-    return QTime(0, 0).addMSecs(ms);
-}
-
-int msOf(const QTime &t)
-{
-    return t.isValid() ? t.msecsSinceStartOfDay() : 0;
-}
-
-} // namespace
+using namespace previewbits;
 
 ClippingWidget::ClippingWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ClippingWidget), adder(new FileAdder(AddRules::Cut, this))
@@ -195,14 +181,6 @@ void ClippingWidget::stopTimer(int &id)
     id = -1;
 }
 
-// Moves a hint to `at` plus its bob offset: 0, 1 .. 10 .. 1, 0, one step a tick.
-void ClippingWidget::bob(ClueFrame *hint, int &step, const QPoint &at)
-{
-    const int offset = step < 10 ? step : 20 - step;
-    hint->move(at.x(), at.y() + offset);
-    step = step < 20 ? step + 1 : 0;
-}
-
 void ClippingWidget::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
@@ -221,14 +199,11 @@ void ClippingWidget::timerEvent(QTimerEvent *event)
     } else if (id == rangeHintTimerId) {
         if (!rangeHint || rangeHint->isHidden())
             return;
-        const QPoint at = ui->progressSlider->mapTo(this, QPoint(0, 0));
-        bob(rangeHint, rangeHintStep, QPoint(at.x() - 3, at.y() + ui->progressSlider->height()));
+        bob(rangeHint, rangeHintStep, rangeHintAt(this, ui->progressSlider));
     } else if (id == timeHintTimerId) {
         if (!timeHint || timeHint->isHidden())
             return;
-        const QPoint at = ui->rbtnStart->mapTo(this, QPoint(0, 0));
-        bob(timeHint, timeHintStep,
-            QPoint(at.x() - timeHint->width() + 25, at.y() + ui->rbtnend->height()));
+        bob(timeHint, timeHintStep, timeHintAt(this, timeHint, ui->rbtnStart, ui->rbtnend));
     } else {
         QWidget::timerEvent(event);
     }
@@ -428,19 +403,13 @@ void ClippingWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     startPlay(profile.filePath);
 
     if (!gUserInfo->clueTip && !rangeHint) {
-        rangeHint = new ClueFrame(0, QStringLiteral("拖动指针选择片段。"), this);
+        rangeHint = showRangeHint(this, slider);
         connect(rangeHint, &ClueFrame::closeframe, this, &ClippingWidget::closeTimeEditTip);
-        const QPoint at = slider->mapTo(this, QPoint(0, 0));
-        rangeHint->move(at.x(), at.y() + slider->height());
-        rangeHint->show();
         restartTimer(rangeHintTimerId, kHintMs);
     }
     if (!gUserInfo->timeTip() && !timeHint) {
-        timeHint = new ClueFrame(1, QStringLiteral("点击选择当前时间"), this);
+        timeHint = showTimeHint(this, ui->rbtnStart);
         connect(timeHint, &ClueFrame::closeframe, this, &ClippingWidget::closeTimeEditTip);
-        const QPoint at = ui->rbtnStart->mapTo(this, QPoint(0, 0));
-        timeHint->move(at.x() - timeHint->width() + 30, at.y() + ui->rbtnStart->height());
-        timeHint->show();
         restartTimer(timeHintTimerId, kHintMs);
     }
 }
@@ -491,13 +460,7 @@ void ClippingWidget::on_volumeButton_clicked()
         volumeFrame = new VolumeFrame(nullptr);
         connect(volumeFrame, &VolumeFrame::volume_change, this, &ClippingWidget::update_volume);
     }
-    volumeFrame->setValue(player ? player->volume() : volume);
-    const QPoint top = ui->volumeButton->mapToGlobal(QPoint(0, 0));
-    volumeFrame->move(top.x() + ui->volumeButton->width() / 2 - volumeFrame->width() / 2,
-                      top.y() - volumeFrame->height() - 5);
-    volumeFrame->showNormal();
-    volumeFrame->setFocus();
-    volumeFrame->activateWindow();
+    showVolumeFrame(volumeFrame, ui->volumeButton, player ? player->volume() : volume);
 }
 
 void ClippingWidget::update_volume(int value)

@@ -120,7 +120,6 @@ private:
     InputItem *currentInput() const;
     void restartTimer(int &id, int ms);
     void stopTimer(int &id);
-    void bob(ClueFrame *hint, int &step, const QPoint &at);
     void dropTimeHint();
     void setSliderMode(int mode);
 

@@ -1,18 +1,26 @@
 #include "ExtractWidget.h"
 
 #include "ClueFrame.h"
+#include "DemuxThread.h"
 #include "FileAdder.h"
+#include "ImageDisplay.h"
 #include "InputItem.h"
 #include "InputList.h"
 #include "LoadingDialog.h"
 #include "OutputFolder.h"
 #include "OutputPlan.h"
 #include "OutputSide.h"
+#include "PreviewBits.h"
+#include "UserInfoManager.h"
+#include "VolumeFrame.h"
 #include "ui_ExtractWidget.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QTime>
+#include <QTimerEvent>
+
+using namespace previewbits;
 
 ExtractWidget::ExtractWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::ExtractWidget), adder(new FileAdder(AddRules::Extract, this))
@@ -28,10 +36,17 @@ ExtractWidget::ExtractWidget(QWidget *parent)
     ui->progressSlider->setRange(0, 100);
     ui->progressSlider->setLowerValue(0);
     ui->progressSlider->setUpperValue(0);
-    ui->progressSlider->mode = 0;
-    ui->progressSlider->update();
+    setSliderMode(0);
     ui->widget_17->setEnabled(false);
     ui->progressSlider->setFixedHeight(26);
+    RangeSlider *slider = ui->progressSlider;
+    connect(slider, &RangeSlider::rangesliderPress, this,
+            &ExtractWidget::slot_progessRangeSlider_sliderPressed);
+    connect(slider, &RangeSlider::rangesliderRelease, this,
+            &ExtractWidget::slot_progessRangeSlider_sliderReleased);
+    connect(slider, &RangeSlider::lowerValueChanged, this, &ExtractWidget::slot_lowerValueChanged);
+    connect(slider, &RangeSlider::upperValueChanged, this, &ExtractWidget::slot_upperValueChanged);
+    connect(slider, &RangeSlider::dragValueChange, this, &ExtractWidget::slot_dragValueChange);
 
     idlePicture.load(QStringLiteral(":/Res/clip/pic_moren_02.png"));
     ui->labelShow->setPixmap(idlePicture);
@@ -54,7 +69,10 @@ ExtractWidget::ExtractWidget(QWidget *parent)
 ExtractWidget::~ExtractWidget()
 {
     inputlist::disconnectChildren(this);
+    // The player paints into the form's view: it goes first.
+    closePlayer();
     delete ui;
+    delete volumeFrame;
 }
 
 // ---------------------------------------------------------------- page protocol
@@ -85,6 +103,16 @@ void ExtractWidget::setActive(bool on)
 {
     active = on;
     qDebug().noquote() << objectName() << "setActive" << on;
+    if (!player)
+        return;
+    if (!on) {
+        pausedOnLeave = ui->playCheck->isChecked();
+        if (pausedOnLeave)
+            on_playCheck_clicked(false);
+    } else if (pausedOnLeave) {
+        on_playCheck_clicked(true);
+        pausedOnLeave = false;
+    }
 }
 
 bool ExtractWidget::hasPendingUndo() const
@@ -95,8 +123,7 @@ bool ExtractWidget::hasPendingUndo() const
 void ExtractWidget::setGuideHighlight(bool on)
 {
     qDebug().noquote() << objectName() << "setGuideHighlight" << on;
-    ui->progressSlider->mode = on ? 1 : 0;
-    ui->progressSlider->update();
+    setSliderMode(on ? 1 : 0);
 }
 
 bool ExtractWidget::isWorking() const
@@ -221,6 +248,7 @@ void ExtractWidget::dropTimeHint()
 
 void ExtractWidget::emptied()
 {
+    closePlayer();
     ui->stackedWidget->setCurrentIndex(0);
     listWasEmpty = true;
     dropTimeHint();
@@ -261,27 +289,339 @@ InputItem *ExtractWidget::currentInput() const
     return inputlist::current(ui->inputList);
 }
 
-// The selection's look, range and controls; the preview of the selected video
-// comes with the player.
+// ---------------------------------------------------------------- timers
+
+void ExtractWidget::restartTimer(int &id, int ms)
+{
+    stopTimer(id);
+    id = startTimer(ms);
+}
+
+void ExtractWidget::stopTimer(int &id)
+{
+    if (id != -1)
+        killTimer(id);
+    id = -1;
+}
+
+void ExtractWidget::timerEvent(QTimerEvent *event)
+{
+    const int id = event->timerId();
+    if (id == positionTimerId) {
+        if (!player || sliderPressed)
+            return;
+        const qint64 p = player->pts;
+        ui->currentTime->setTime(timeOf(p));
+        ui->progressSlider->setCurrentValue(int(p));
+        if (auditioning && p >= ui->progressSlider->upperValue()) {
+            on_playCheck_clicked(false);
+            auditioning = false;
+        }
+        return;
+    }
+    if (id == rangeHintTimerId) {
+        if (!rangeHint || rangeHint->isHidden())
+            return;
+        bob(rangeHint, rangeHintStep, rangeHintAt(this, ui->progressSlider));
+    } else if (id == timeHintTimerId) {
+        if (!timeHint || timeHint->isHidden())
+            return;
+        bob(timeHint, timeHintStep, timeHintAt(this, timeHint, ui->rbtnStart, ui->rbtnend));
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+// ---------------------------------------------------------------- selection and preview
+
+void ExtractWidget::setSliderMode(int mode)
+{
+    ui->progressSlider->mode = mode;
+    ui->progressSlider->update();
+}
+
+// Pause, clear, close, delete: the decoding threads end before the view can go.
+void ExtractWidget::closePlayer()
+{
+    stopTimer(positionTimerId);
+    if (!player)
+        return;
+    DemuxThread *old = player;
+    player = nullptr;
+    old->disconnect(this);
+    old->SetPause(true);
+    old->Clear();
+    old->Close();
+    delete old;
+}
+
+// Only with a length: a fraction of 0 ms has no meaning.
+void ExtractWidget::seekTo(int ms)
+{
+    if (!player || player->totalMs <= 0)
+        return;
+    player->Seek(qBound(0.0, double(ms) / double(qint64(player->totalMs)), 1.0));
+}
+
 void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
                                                     QListWidgetItem *previous)
 {
-    if (previous)
+    RangeSlider *slider = ui->progressSlider;
+    if (previous) {
         if (auto *row = qobject_cast<InputItem *>(ui->inputList->itemWidget(previous)))
             row->setSelected(false);
+        ui->tabWidget->setCurrentIndex(0);
+        ui->currentTime->setTime(timeOf(0));
+        ui->totalTime->setTime(timeOf(0));
+        slider->setCurrentValue(0);
+        slider->setLowerValue(0);
+        slider->setUpperValue(0);
+        ui->lineEdit->clear();
+        ui->lineEdit_2->clear();
+        ui->timeEdit->setTime(timeOf(0));
+        ui->timeEdit->setTimeRange(timeOf(0), timeOf(0));
+        closePlayer();
+        setSliderMode(0);
+        ui->stackedWidget_4->setCurrentIndex(1);
+        QImage black(ui->videoShow->size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        ui->videoShow->Repaint(black);
+    }
     auto *row = current ? qobject_cast<InputItem *>(ui->inputList->itemWidget(current)) : nullptr;
-    if (!row || !row->fileExists()) {
+    if (!row) {
+        if (rangeHint)
+            rangeHint->hide();
         ui->widget_17->setEnabled(false);
         return;
     }
+    if (!row->fileExists()) {
+        emit show_notexist(row->mediaProfile().fileName + QStringLiteral("不存在"));
+        // Removing it here would change the current row inside this very signal.
+        QMetaObject::invokeMethod(row, "on_deleteButton_clicked", Qt::QueuedConnection);
+        return;
+    }
     row->setSelected(true);
-    const int d = row->mediaProfile().durationMs;
-    ui->progressSlider->setRange(0, d);
-    ui->progressSlider->setLowerValue(0);
-    ui->progressSlider->setUpperValue(d);
-    ui->handStartTime->setTime(QTime(0, 0));
-    ui->handEndTime->setTime(QTime(0, 0).addMSecs(d));
+    const MediaProfile profile = row->mediaProfile();
+    const int d = profile.durationMs;
+    ui->currentTime->setTime(timeOf(0));
+    ui->totalTime->setTime(timeOf(d));
+    slider->setRange(0, d);
+    slider->setCurrentValue(0);
+    slider->setLowerValue(0);
+    slider->setUpperValue(d);
+    ui->timeEdit->setTime(timeOf(int(d * 0.25)));
+    ui->timeEdit->setTimeRange(timeOf(int(d * 0.1)), timeOf(d));
+    // The page shows only the single-range panel. The handles were set before the mode
+    // let them reach the time fields, which show the range from here on.
+    setSliderMode(1);
+    ui->handStartTime->setTime(timeOf(0));
+    ui->handEndTime->setTime(timeOf(d));
+    const int dot = profile.fileName.lastIndexOf(QLatin1Char('.'));
+    ui->lineEdit->setText((dot < 0 ? profile.fileName : profile.fileName.left(dot)) +
+                          QStringLiteral("_1.MP3"));
     ui->widget_17->setEnabled(true);
+    if (!startPlay(profile.filePath)) {
+        emit show_notexist(profile.filePath + QStringLiteral("不能播放或者没有音频"));
+        QMetaObject::invokeMethod(row, "on_deleteButton_clicked", Qt::QueuedConnection);
+        return;
+    }
+    ui->stackedWidget_4->setCurrentIndex(0);
+    if (!gUserInfo->clueTip && !rangeHint) {
+        rangeHint = showRangeHint(this, slider);
+        connect(rangeHint, &ClueFrame::closeframe, this, &ExtractWidget::closeTimeEditTip);
+        restartTimer(rangeHintTimerId, kHintMs);
+    }
+    if (!gUserInfo->timeTip() && !timeHint) {
+        timeHint = showTimeHint(this, ui->rbtnStart);
+        connect(timeHint, &ClueFrame::closeframe, this, &ExtractWidget::closeTimeEditTip);
+        restartTimer(timeHintTimerId, kHintMs);
+    }
+}
+
+bool ExtractWidget::startPlay(const QString &path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    if (!probeAudioVideoStreams(utf8.constData()))
+        return false;
+    if (!player) {
+        player = new DemuxThread;
+        connect(player, &DemuxThread::sendEnd, this, &ExtractWidget::playEnded);
+    }
+    player->Start();
+    if (!player->Open(utf8.constData(), ui->videoShow)) {
+        closePlayer();
+        qDebug() << "该视频不能打开或则没有音频";
+        return false;
+    }
+    player->SetVolume(volume);
+    ui->playCheck->setChecked(true);
+    restartTimer(positionTimerId, kPositionMs);
+    return true;
+}
+
+void ExtractWidget::stopPlay()
+{
+    if (!player)
+        return;
+    player->SetPause(true);
+    ui->playCheck->setChecked(false);
+    stopTimer(positionTimerId);
+}
+
+// Queued from the player's thread: a player replaced meanwhile has nothing to end.
+void ExtractWidget::playEnded()
+{
+    if (!player || sender() != player || !auditioning)
+        return;
+    ui->playCheck->setChecked(false);
+    player->SetPause(true);
+    stopTimer(positionTimerId);
+    auditioning = false;
+}
+
+void ExtractWidget::on_playCheck_clicked(bool checked)
+{
+    if (!player)
+        return;
+    ui->playCheck->setChecked(checked);
+    player->SetPause(!checked);
+    if (checked)
+        restartTimer(positionTimerId, kPositionMs);
+    else
+        stopTimer(positionTimerId);
+}
+
+void ExtractWidget::on_stopButton_clicked()
+{
+    if (player)
+        player->Seek(0);
+    ui->progressSlider->setCurrentValue(0);
+    if (player)
+        stopPlay();
+}
+
+void ExtractWidget::on_volumeButton_clicked()
+{
+    if (!volumeFrame) {
+        volumeFrame = new VolumeFrame(nullptr);
+        connect(volumeFrame, &VolumeFrame::volume_change, this, &ExtractWidget::update_volume);
+    }
+    showVolumeFrame(volumeFrame, ui->volumeButton, volume);
+}
+
+void ExtractWidget::update_volume(int value)
+{
+    if (!player)
+        return;
+    player->SetVolume(value);
+    volume = value;
+}
+
+void ExtractWidget::on_btnAudition_clicked()
+{
+    if (!player)
+        return;
+    seekTo(ui->progressSlider->lowerValue());
+    ui->playCheck->setChecked(true);
+    if (positionTimerId == -1)
+        restartTimer(positionTimerId, kPositionMs);
+    auditioning = true;
+}
+
+void ExtractWidget::on_rbtnStart_clicked()
+{
+    ui->progressSlider->setLowerValue(ui->progressSlider->currentValue());
+}
+
+void ExtractWidget::on_rbtnend_clicked()
+{
+    ui->progressSlider->setUpperValue(ui->progressSlider->currentValue());
+}
+
+void ExtractWidget::slot_progessRangeSlider_sliderPressed()
+{
+    if (sender() == ui->progressSlider)
+        sliderPressed = true;
+}
+
+void ExtractWidget::slot_progessRangeSlider_sliderReleased()
+{
+    if (sender() != ui->progressSlider)
+        return;
+    sliderPressed = false;
+    if (!player)
+        return;
+    seekTo(ui->progressSlider->currentValue());
+    ui->playCheck->setChecked(true);
+    if (positionTimerId == -1)
+        restartTimer(positionTimerId, kPositionMs);
+}
+
+void ExtractWidget::slot_lowerValueChanged(int value)
+{
+    if (sender() != ui->progressSlider || ui->progressSlider->mode != 1)
+        return;
+    ui->handStartTime->setTime(timeOf(value));
+    if (player && positionTimerId == -1)
+        restartTimer(positionTimerId, kPositionMs);
+}
+
+void ExtractWidget::slot_upperValueChanged(int value)
+{
+    if (sender() == ui->progressSlider && ui->progressSlider->mode == 1)
+        ui->handEndTime->setTime(timeOf(value));
+}
+
+void ExtractWidget::slot_dragValueChange()
+{
+    if (!rangeHint || rangeHint->isHidden())
+        return;
+    rangeHint->hide();
+    gUserInfo->clueTip = true;
+}
+
+void ExtractWidget::on_handStartTime_timeChanged(const QTime &time)
+{
+    if (!ui->inputList->currentItem() || sliderPressed)
+        return;
+    const int a = msOf(time);
+    RangeSlider *slider = ui->progressSlider;
+    slider->setLowerValue(a);
+    ui->playCheck->setChecked(true);
+    if (slider->upperValue() < slider->lowerValue())
+        slider->setUpperValue(a);
+    seekTo(a);
+}
+
+void ExtractWidget::on_handEndTime_timeChanged(const QTime &time)
+{
+    if (!ui->inputList->currentItem())
+        return;
+    const int a = msOf(time);
+    RangeSlider *slider = ui->progressSlider;
+    slider->setUpperValue(a);
+    if (slider->upperValue() < slider->lowerValue())
+        slider->setLowerValue(a);
+}
+
+void ExtractWidget::on_lineEdit_returnPressed()
+{
+    ui->lineEdit->clearFocus();
+}
+
+void ExtractWidget::closeTimeEditTip()
+{
+    if (sender() == rangeHint && rangeHint) {
+        gUserInfo->clueTip = true;
+        rangeHint->close();
+        stopTimer(rangeHintTimerId);
+        return;
+    }
+    gUserInfo->setTimeTip(true);
+    if (timeHint) {
+        timeHint->close();
+        stopTimer(timeHintTimerId);
+    }
 }
 
 // ---------------------------------------------------------------- outputs

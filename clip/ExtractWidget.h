@@ -9,10 +9,12 @@
 #include <QWidget>
 
 class ClueFrame;
+class DemuxThread;
 class FileAdder;
 class InputItem;
 class OutputSide;
 class QListWidgetItem;
+class VolumeFrame;
 
 namespace Ui {
 class ExtractWidget;
@@ -24,6 +26,7 @@ class ExtractWidget : public QWidget
 {
     Q_OBJECT
     friend class TestExtractPage;
+    friend class TestExtractPreview;
 
 public:
     explicit ExtractWidget(QWidget *parent = nullptr);
@@ -71,6 +74,26 @@ private slots:
     void on_openFolderButton_clicked();
     void on_inputList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
 
+    bool startPlay(const QString &path);
+    void stopPlay();
+    void on_playCheck_clicked(bool checked);
+    void on_stopButton_clicked();
+    void on_volumeButton_clicked();
+    void update_volume(int value);
+    void on_btnAudition_clicked();
+    void on_rbtnStart_clicked();
+    void on_rbtnend_clicked();
+    void slot_progessRangeSlider_sliderPressed();
+    void slot_progessRangeSlider_sliderReleased();
+    void slot_lowerValueChanged(int value);
+    void slot_upperValueChanged(int value);
+    void slot_dragValueChange();
+    void on_handStartTime_timeChanged(const QTime &time);
+    void on_handEndTime_timeChanged(const QTime &time);
+    void on_lineEdit_returnPressed();
+    void closeTimeEditTip();
+    void playEnded();
+
     void on_outputButton_clicked();
     void on_startStaticButton_clicked();
     void on_clearoutButton_clicked();
@@ -78,11 +101,17 @@ private slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     InputItem *currentInput() const;
     void dropTimeHint();
     void emptied();
+    void closePlayer();
+    void seekTo(int ms);
+    void setSliderMode(int mode);
+    void restartTimer(int &id, int ms);
+    void stopTimer(int &id);
 
     Ui::ExtractWidget *ui;
     FileAdder *adder;
@@ -90,6 +119,18 @@ private:
     int pageMode = 0;
     QPixmap idlePicture;
     QPointer<ClueFrame> timeHint;
+    int timeHintTimerId = -1;
+    int timeHintStep = 0;
+    QPointer<ClueFrame> rangeHint;
+    int rangeHintTimerId = -1;
+    int rangeHintStep = 0;
+    DemuxThread *player = nullptr;
+    VolumeFrame *volumeFrame = nullptr;
+    int volume = 50;
+    int positionTimerId = -1;
+    bool sliderPressed = false;
+    bool auditioning = false;
+    bool pausedOnLeave = false;
     bool loading = false;
     bool listWasEmpty = true;
     bool active = false;

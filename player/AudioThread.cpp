@@ -124,7 +124,8 @@ void AudioThread::run()
                 int room = isPause ? 0 : ap->GetFree();
                 room -= room % (res->outChannels() * 2);
                 if (room <= 0) {
-                    msleep(1);
+                    // The output holds 50 ms: a few ms of waiting keeps it fed.
+                    msleep(4);
                     continue;
                 }
                 int taken = 0;

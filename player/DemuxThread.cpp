@@ -248,7 +248,7 @@ void DemuxThread::run()
             while (!to->Push(pkt)) {
                 vt->syncMs = qint64(at->clockMs);
                 locker.unlock();
-                msleep(1);
+                msleep(4);
                 locker.lock();
                 if (isExit || seeks != seeksBefore) {
                     av_packet_free(&pkt);

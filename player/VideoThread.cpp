@@ -12,39 +12,9 @@ VideoThread::~VideoThread()
 {
     isExit = true;
     wait();
-    freePicture();
-    sws_freeContext(vctx);
 }
 
-void VideoThread::freePicture()
-{
-    av_frame_free(&picture);
-    av_freep(&pictureBuffer);
-    pictureWidth = pictureHeight = 0;
-}
-
-bool VideoThread::allocPicture(int width, int height)
-{
-    freePicture();
-    if (width <= 0 || height <= 0)
-        return false;
-    const int size = av_image_get_buffer_size(AV_PIX_FMT_BGRA, width, height, 1);
-    if (size <= 0)
-        return false;
-    picture = av_frame_alloc();
-    pictureBuffer = static_cast<uint8_t *>(av_malloc(size));
-    if (!picture || !pictureBuffer) {
-        freePicture();
-        return false;
-    }
-    av_image_fill_arrays(picture->data, picture->linesize, pictureBuffer, AV_PIX_FMT_BGRA, width,
-                         height, 1);
-    pictureWidth = width;
-    pictureHeight = height;
-    return true;
-}
-
-bool VideoThread::Open(AVCodecContext *context, ImageDisplay *view, int width, int height)
+bool VideoThread::Open(AVCodecContext *context, ImageDisplay *view, int, int)
 {
     if (!context)
         return false;
@@ -58,10 +28,6 @@ bool VideoThread::Open(AVCodecContext *context, ImageDisplay *view, int width, i
     if (!decode || !decode->Open(context)) {
         printf("video XDecode open failed!\n");
         re = false;
-    }
-    {
-        std::unique_lock<std::mutex> locker(vmux);
-        allocPicture(width, height);
     }
     printf("XAudioThread::Open :%d\n", re ? 1 : 0);
     fflush(stdout);
@@ -94,7 +60,7 @@ bool VideoThread::RepaintPts(AVPacket *packet, qint64 target)
     return true;
 }
 
-// Called with the video lock held; frees `frame`.
+// Called with the video lock held; takes `frame`.
 void VideoThread::showFrame(AVFrame *frame)
 {
     // VideoToolbox surfaces exist only on macOS; here every frame comes from the software
@@ -107,19 +73,9 @@ void VideoThread::showFrame(AVFrame *frame)
         av_frame_free(&frame);
         return;
     }
-    // A stream may change its picture size or format midway: the conversion follows the
-    // picture and the buffer its size, so a conversion never writes past the buffer.
-    vctx = sws_getCachedContext(vctx, w, h, format, w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                nullptr, nullptr);
-    if (!vctx || ((w != pictureWidth || h != pictureHeight) && !allocPicture(w, h))) {
-        av_frame_free(&frame);
-        return;
-    }
-    sws_scale(vctx, frame->data, frame->linesize, 0, h, picture->data, picture->linesize);
-    const QImage image(pictureBuffer, w, h, picture->linesize[0], QImage::Format_RGB32);
-    view->Repaint(image);
+    // The view converts the picture when it paints, at its own size.
+    view->RepaintFrame(frame);
     qDebug() << "====软解码转码完成";
-    av_frame_free(&frame);
 }
 
 void VideoThread::Clear()
@@ -142,8 +98,10 @@ void VideoThread::run()
             continue;
         }
         if (!decode || syncMs < decode->lastPts) {
+            // Sleep towards the picture's time rather than waking every millisecond.
+            const qint64 ahead = decode ? decode->lastPts - syncMs : 1;
             locker.unlock();
-            msleep(1);
+            msleep(ulong(qBound<qint64>(1, ahead, 8)));
             continue;
         }
         if (clears != clearsSeen) {

@@ -29,15 +29,8 @@ public:
 
 private:
     void showFrame(AVFrame *frame);
-    bool allocPicture(int width, int height);
-    void freePicture();
 
     bool isPause = false;
     ImageDisplay *view = nullptr;
     std::mutex vmux;
-    SwsContext *vctx = nullptr;
-    AVFrame *picture = nullptr;
-    uint8_t *pictureBuffer = nullptr;
-    int pictureWidth = 0;
-    int pictureHeight = 0;
 };

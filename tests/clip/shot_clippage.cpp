@@ -2,7 +2,8 @@
 // Run under Xvfb:  shot_clippage <output folder>
 // Writes empty.png, tab0.png (both hints), tab1.png, tab2.png, volume.png, batch.png
 // (rows in every state while the batch runs), after.png, undo.png, and of the
-// extraction page extract_empty.png and extract_videos.png.
+// extraction page extract_empty.png, extract_videos.png (a video playing, both hints),
+// extract_range.png (a range chosen) and extract_banner.png (a video without sound).
 
 #include "MainWindow.h"
 #include "OutputItem.h"
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 
 static bool waitFor(const std::function<bool()> &done, int ms)
 {
@@ -147,6 +149,26 @@ int main(int argc, char *argv[])
     QMetaObject::invokeMethod(extract, "addDrap", Q_ARG(QList<QUrl> &, videos));
     waitFor([&] { return extract->findChildren<QWidget *>("nameLabel").size() == 2; }, 30000);
     QTest::qWait(2000);
-    w.grab().save(out + "/extract_videos.png");
+    const auto shoot = [&](const QString &name) {
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, w.x(), w.y(), w.frameGeometry().width(), w.frameGeometry().height())
+            .save(out + "/" + name);
+    };
+    shoot("extract_videos.png");
+    extract->findChild<QTimeEdit *>("handStartTime")->setTime(QTime(0, 0, 4));
+    extract->findChild<QTimeEdit *>("handEndTime")->setTime(QTime(0, 0, 12, 500));
+    QTest::qWait(1500);
+    shoot("extract_range.png");
+    const QString silent = media.filePath(QString::fromUtf8("无声视频.mp4"));
+    if (!testmedia::generate(silent, {"-f", "lavfi", "-i",
+                                      "testsrc=duration=5:size=320x240:rate=10", "-c:v", "mpeg4"}))
+        return 1;
+    QList<QUrl> silentOnly{QUrl::fromLocalFile(silent)};
+    QMetaObject::invokeMethod(extract, "addDrap", Q_ARG(QList<QUrl> &, silentOnly));
+    auto *videoList = extract->findChild<QListWidget *>("inputList");
+    waitFor([&] { return videoList->count() == 3; }, 30000);
+    videoList->setCurrentRow(2);
+    QTest::qWait(700);
+    shoot("extract_banner.png");
     return 0;
 }
