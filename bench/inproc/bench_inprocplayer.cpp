@@ -120,6 +120,7 @@ int main(int argc, char *argv[])
            100 * ourCpu / ourWall);
     printf("ffplay:            %.2f s CPU over %.2f s (%.0f%% of one core)\n", ffplayCpu,
            ffplayWall, 100 * ffplayCpu / ffplayWall);
-    printf("ratio in-process/ffplay: %.2f\n", ourCpu / ffplayCpu);
+    // CPU time of the in-process player over ffplay's.
+    printf("ratio %.2f\n", ourCpu / ffplayCpu);
     return 0;
 }
