@@ -353,7 +353,10 @@ private:
     std::vector<std::thread> workers;
 };
 
-std::atomic<bool> stopAll{false};
+// Raised by each waitForWorkers(): a worker stops when it differs from the value
+// it started with, so workers started later run normally even after a wait that
+// timed out.
+std::atomic<unsigned> stopGeneration{0};
 std::mutex workersMutex;
 std::condition_variable workersDone;
 int workersRunning = 0;
@@ -467,14 +470,16 @@ void FileAdder::start(AddSource source, const QStringList &paths)
         std::lock_guard<std::mutex> lock(workersMutex);
         ++workersRunning;
     }
-    std::thread([channel = channel, rules = rules_, source, paths] {
+    const unsigned generation = stopGeneration.load();
+    std::thread([channel = channel, rules = rules_, source, paths, generation] {
+        const auto stopped = [generation] { return stopGeneration.load() != generation; };
         channel->post([](FileAdder *a) { emit a->asyn_add_start(); });
         const AddResult result = runAdd(rules, source, paths, [&](const MediaProfile &profile) {
             channel->post([profile](FileAdder *a) { emit a->asyn_add_item(profile); });
-            return !stopAll.load();
+            return !stopped();
         });
         // The pause keeps the loading dialog up long enough to be seen.
-        for (int i = 0; i < 20 && !stopAll.load(); ++i)
+        for (int i = 0; i < 20 && !stopped(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         channel->post([result](FileAdder *a) {
             emit a->asyn_add_finished(result.added, result.protectedSeen);
@@ -487,15 +492,13 @@ void FileAdder::start(AddSource source, const QStringList &paths)
 
 bool FileAdder::waitForWorkers(int ms)
 {
-    stopAll = true;
-    probe::stopAll(true);
+    ++stopGeneration;
+    probe::stopAll(true); // kills the probes that run now
     std::unique_lock<std::mutex> lock(workersMutex);
     const bool done = workersDone.wait_for(lock, std::chrono::milliseconds(ms),
                                            [] { return workersRunning == 0; });
-    // A worker still running stays stopped.
-    if (done) {
-        stopAll = false;
-        probe::stopAll(false);
-    }
+    // The running probes saw the flag long ago; a worker that outlived the wait
+    // stays stopped by its generation, and later adds work again.
+    probe::stopAll(false);
     return done;
 }
