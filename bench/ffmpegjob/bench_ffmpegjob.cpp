@@ -73,6 +73,7 @@ int main(int argc, char *argv[])
            double(jobMs) / n);
     printf("direct ffmpeg runs:             %lld ms total, %.1f ms each\n", directMs,
            double(directMs) / n);
-    printf("ratio job/direct: %.3f\n", double(jobMs) / double(directMs));
+    // Through the job runner over the direct runs.
+    printf("ratio %.3f\n", double(jobMs) / double(directMs));
     return 0;
 }
