@@ -39,7 +39,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 namespace {
 
@@ -67,25 +69,112 @@ HeaderName fitHeaderName(const QString &nickName, const QFontMetrics &metrics)
     return {metrics.elidedText(nickName, Qt::ElideMiddle, 168 - 12), width};
 }
 
-// Each page is made inside the stack: a page made on its own and moved in later is
-// restyled widget by widget when it gets its parent, which cost most of the start.
-void MainWindow::makePages()
+namespace {
+
+// The pages in middleStack's index order.
+enum PageIndex
 {
+    ClipPage,
+    MergePage,
+    ExtractPage,
+    ConvertPage,
+    AtempoPage,
+    VoicePage,
+    RecordPage,
+    NsPage,
+    BgmPage,
+    PageCount
+};
+const char *const kPageNames[PageCount] = {"clip",  "merge",  "extract", "convert", "atempo",
+                                           "voice", "record", "ns",      "bgm"};
+
+} // namespace
+
+QWidget *MainWindow::pageAt(int index) const
+{
+    QWidget *const all[PageCount] = {pages.clip,    pages.merge,  pages.extract,
+                                     pages.convert, pages.atempo, pages.voice,
+                                     pages.record,  pages.ns,     pages.bgm};
+    return index >= 0 && index < PageCount ? all[index] : nullptr;
+}
+
+template <class Page> Page *MainWindow::wirePage(Page *page, int index)
+{
+    page->setObjectName(QLatin1String(kPageNames[index]));
+    connect(page, &Page::show_shadow, this, &MainWindow::show_shadow_impl);
+    connect(page, &Page::hide_shadow, this, &MainWindow::hide_shadow_impl);
+    connect(page, &Page::show_notexist, this, &MainWindow::show_notexist_impl);
+    return page;
+}
+
+// Each page is made inside the stack: a page made on its own and moved in later is
+// restyled widget by widget when it gets its parent. Only the start page is made
+// before the window shows; the others follow one by one after its first paint, or
+// at once when their tab is clicked.
+void MainWindow::makePage(int index)
+{
+    if (pageAt(index) || index < 0 || index >= PageCount)
+        return;
     QStackedWidget *stack = ui->middleStack;
-    auto add = [stack](QWidget *page, const char *name) {
-        page->setObjectName(QLatin1String(name));
-        stack->addWidget(page);
-    };
-    add(pages.clip = new ClippingWidget(stack), "clip");
-    add(pages.merge = new MergeWidget(stack), "merge");
-    add(pages.extract = new ExtractWidget(stack), "extract");
-    add(pages.convert = new NewConvertWidget(stack), "convert");
-    add(pages.atempo = new AtempoWidget(stack), "atempo");
-    add(pages.voice = new AtempoWidget(stack), "voice");
-    add(pages.record = new RecordWidget(stack), "record");
-    add(pages.ns = new NoiseSuppression(stack), "ns");
-    add(pages.bgm = new AddBGMWidget(stack), "bgm");
-    stack->setCurrentWidget(pages.convert);
+    QWidget *page = nullptr;
+    switch (index) {
+    case ClipPage:
+        page = pages.clip = wirePage(new ClippingWidget(stack), index);
+        pages.clip->setPageMode(0);
+        connect(pages.clip, &ClippingWidget::show_undo, this, &MainWindow::show_undo_impl);
+        connect(pages.clip, &ClippingWidget::hide_undo, this, &MainWindow::hide_undo_impl);
+        break;
+    case MergePage:
+        page = pages.merge = wirePage(new MergeWidget(stack), index);
+        connect(pages.merge, &MergeWidget::merge_guide_show, this,
+                &MainWindow::merge_guide_show_impl);
+        break;
+    case ExtractPage:
+        page = pages.extract = wirePage(new ExtractWidget(stack), index);
+        pages.extract->setPageMode(1);
+        connect(pages.extract, &ExtractWidget::show_undo, this, &MainWindow::show_undo_impl);
+        connect(pages.extract, &ExtractWidget::hide_undo, this, &MainWindow::hide_undo_impl);
+        break;
+    case ConvertPage:
+        page = pages.convert = wirePage(new NewConvertWidget(stack), index);
+        break;
+    case AtempoPage:
+    case VoicePage: {
+        auto *speed = wirePage(new AtempoWidget(stack), index);
+        (index == AtempoPage ? pages.atempo : pages.voice) = speed;
+        speed->setMode(index == AtempoPage ? 0 : 1);
+        connect(speed, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
+        page = speed;
+        break;
+    }
+    case RecordPage:
+        page = pages.record = wirePage(new RecordWidget(stack), index);
+        break;
+    case NsPage:
+        page = pages.ns = wirePage(new NoiseSuppression(stack), index);
+        break;
+    case BgmPage:
+        page = pages.bgm = wirePage(new AddBGMWidget(stack), index);
+        break;
+    default:
+        return;
+    }
+    int position = 0;
+    for (int i = 0; i < index; ++i)
+        position += pageAt(i) ? 1 : 0;
+    stack->insertWidget(position, page);
+}
+
+void MainWindow::makeNextPage()
+{
+    for (int i = 0; i < PageCount; ++i) {
+        if (!pageAt(i)) {
+            makePage(i);
+            // One page per pass, so input and painting go on in between.
+            QTimer::singleShot(0, this, &MainWindow::makeNextPage);
+            return;
+        }
+    }
 }
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
@@ -107,10 +196,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // The pages are built here, after the settings, so they see the final output folder.
     ui = new Ui::MainWindow;
     ui->setupUi(this);
-    makePages();
+    makePage(ConvertPage);
+    ui->middleStack->setCurrentWidget(pages.convert);
 
     ui->widget->installEventFilter(this);
     ui->headerWidget->installEventFilter(this);
+    windowHandle()->installEventFilter(this);
 
     setWindowTitle(QStringLiteral("朔铃音频转换器"));
 
@@ -141,31 +232,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         look.tab->setText(QString::fromUtf8(look.title));
         connect(look.tab, &SwitchFrame::clicked, this, &MainWindow::SwitchClicked);
     }
-    connect(pages.merge, &MergeWidget::merge_guide_show, this, &MainWindow::merge_guide_show_impl);
     for (SwitchFrame *tab :
          {ui->frame_1, ui->frame_2, ui->frame_3, ui->frame_4, ui->frameAtempo, ui->frameRecord})
         tab->setAnimated(false);
     ui->frame_4->setSelected(true);
-
-    pages.clip->setPageMode(0);
-    pages.extract->setPageMode(1);
-    pages.voice->setMode(1);
-    pages.atempo->setMode(0);
-    connect(pages.clip, &ClippingWidget::show_undo, this, &MainWindow::show_undo_impl);
-    connect(pages.clip, &ClippingWidget::hide_undo, this, &MainWindow::hide_undo_impl);
-    connect(pages.extract, &ExtractWidget::show_undo, this, &MainWindow::show_undo_impl);
-    connect(pages.extract, &ExtractWidget::hide_undo, this, &MainWindow::hide_undo_impl);
-    connect(pages.convert, &NewConvertWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.clip, &ClippingWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.extract, &ExtractWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.record, &RecordWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.merge, &MergeWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.atempo, &AtempoWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.voice, &AtempoWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.ns, &NoiseSuppression::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.bgm, &AddBGMWidget::show_notexist, this, &MainWindow::show_notexist_impl);
-    connect(pages.atempo, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
-    connect(pages.voice, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
 
     ui->closeButton->setGif(QStringLiteral(":/Res/header/close.gif"));
     ui->minButton->setGif(QStringLiteral(":/Res/header/min.gif"));
@@ -179,29 +249,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     ui->nameLabel->hide();
     ui->headLabel->hide();
 
-    ui->middleStack->setCurrentWidget(pages.convert);
     setAcceptDrops(true);
 
     connect(this, &MainWindow::show_shadow, this, &MainWindow::show_shadow_impl);
     connect(this, &MainWindow::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.clip, &ClippingWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.clip, &ClippingWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.merge, &MergeWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.merge, &MergeWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.extract, &ExtractWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.extract, &ExtractWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.convert, &NewConvertWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.convert, &NewConvertWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.record, &RecordWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.record, &RecordWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.atempo, &AtempoWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.atempo, &AtempoWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.voice, &AtempoWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.voice, &AtempoWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.ns, &NoiseSuppression::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.ns, &NoiseSuppression::hide_shadow, this, &MainWindow::hide_shadow_impl);
-    connect(pages.bgm, &AddBGMWidget::show_shadow, this, &MainWindow::show_shadow_impl);
-    connect(pages.bgm, &AddBGMWidget::hide_shadow, this, &MainWindow::hide_shadow_impl);
 
     AccountBridge *bridge = AccountBridge::instance();
     bridge->init(this);
@@ -262,6 +313,11 @@ void MainWindow::SwitchClicked(bool checked)
     else if (currentTab == ui->frame_3)
         pages.extract->setActive(false);
 
+    const QList<SwitchFrame *> order = {ui->frame_1,     ui->frame_2,     ui->frame_3,
+                                        ui->frame_4,     ui->frameAtempo, ui->frameVoice,
+                                        ui->frameRecord, ui->frameNS,     ui->frameBGM};
+    makePage(order.indexOf(tab));
+
     currentTab = tab;
     for (SwitchFrame *t : tabs())
         t->setSelected(false);
@@ -311,6 +367,12 @@ void MainWindow::SwitchClicked(bool checked)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !pagesQueued &&
+        windowHandle()->isExposed()) {
+        // After the paint that this exposure starts.
+        pagesQueued = true;
+        QTimer::singleShot(0, this, &MainWindow::makeNextPage);
+    }
     if (event->type() == QEvent::Show)
         setAttribute(Qt::WA_Mapped, true);
 
@@ -526,6 +588,8 @@ void MainWindow::hide_undo_impl()
 
 void MainWindow::startClipGuide()
 {
+    makePage(ClipPage);
+    makePage(ExtractPage);
     pages.clip->setGuideHighlight(true);
     pages.extract->setGuideHighlight(true);
     auto *guide = new ClipFirstFrame(this);
@@ -633,11 +697,12 @@ void MainWindow::on_closeButton_clicked()
         Convert
     };
     Busy busy = None;
-    if (pages.clip->isWorking())
+    // A page not made yet has never run anything.
+    if (pages.clip && pages.clip->isWorking())
         busy = Cut;
-    else if (pages.merge->isWorking())
+    else if (pages.merge && pages.merge->isWorking())
         busy = Merge;
-    else if (pages.extract->isWorking())
+    else if (pages.extract && pages.extract->isWorking())
         busy = Extract;
     else if (pages.convert->isWorking())
         busy = Convert;

@@ -89,10 +89,13 @@ private:
     void showRingEntryForTab();
     UndoFrame *&undoBarFor(QObject *page);
 
-    void makePages();
+    void makePage(int index);
+    void makeNextPage();
+    QWidget *pageAt(int index) const;
+    template <class Page> Page *wirePage(Page *page, int index);
 
     Ui::MainWindow *ui = nullptr;
-    // The pages of middleStack, in its index order.
+    // The pages of middleStack, in its index order; null until made.
     struct Pages
     {
         ClippingWidget *clip = nullptr;
@@ -106,6 +109,7 @@ private:
         AddBGMWidget *bgm = nullptr;
     } pages;
     SwitchFrame *currentTab = nullptr;
+    bool pagesQueued = false;
 
     bool dragging = false;
     int dragX = 0;

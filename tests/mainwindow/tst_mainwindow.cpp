@@ -122,6 +122,8 @@ class TestMainWindow : public QObject
         w = new MainWindow;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The pages other than the start page follow the first paint.
+        QTRY_COMPARE_WITH_TIMEOUT(child<QStackedWidget>("middleStack")->count(), 9, 20000);
     }
     // A real one-row batch on the conversion page, long enough to outlast the test.
     void startConversion()
@@ -201,6 +203,28 @@ private slots:
         QCOMPARE(
             gUserInfo->outputFolder,
             QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)).absolutePath());
+    }
+
+    // The first window holds only the start page; a tab clicked before its page
+    // was made gets it at once, in its place in the stack.
+    void pagesMadeLater()
+    {
+        writeConfig(true);
+        w = new MainWindow;
+        auto *middle = child<QStackedWidget>("middleStack");
+        QCOMPARE(middle->count(), 1);
+        QCOMPARE(currentPage()->objectName(), QStringLiteral("convert"));
+        clickTab("frameNS");
+        QCOMPARE(middle->count(), 2);
+        QCOMPARE(currentPage()->objectName(), QStringLiteral("ns"));
+        clickTab("frame_2");
+        QCOMPARE(middle->count(), 3);
+        QCOMPARE(middle->indexOf(child<QWidget>("merge")), 0);
+        QCOMPARE(middle->indexOf(child<QWidget>("ns")), 2);
+        w->show();
+        QTRY_COMPARE_WITH_TIMEOUT(middle->count(), 9, 20000);
+        QCOMPARE(currentPage()->objectName(), QStringLiteral("merge"));
+        QCOMPARE(middle->indexOf(child<QWidget>("ns")), 7);
     }
 
     void stackAndTabOrder()
