@@ -2,10 +2,14 @@
 
 #include "UserManager.h"
 #include "ui_WebLoginDialog.h"
+#include "websignin.h"
+#include "webviewmodule.h"
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGridLayout>
 #include <QMouseEvent>
+#include <QtDebug>
 
 WebLoginDialog::WebLoginDialog(QWidget *parent) : QDialog(parent), ui(new Ui::WebLoginDialog)
 {
@@ -28,7 +32,18 @@ WebLoginDialog::~WebLoginDialog()
 void WebLoginDialog::setUrl(const QUrl &url)
 {
     m_url = url;
-    ui->axWidget->load(url);
+    if (!m_view) {
+        const auto make = webviewmodule::factory();
+        if (!make) {
+            // The button still opens the page in the browser.
+            qWarning("web sign-in: the page view is not available");
+            return;
+        }
+        m_view = make(ui->webArea, &websignin::isAllowedNavigation);
+        m_view->setObjectName(QStringLiteral("axWidget"));
+        ui->webLayout->addWidget(m_view, 0, 0);
+    }
+    m_view->setProperty("url", url);
 }
 
 void WebLoginDialog::on_closeButton_clicked()

@@ -35,4 +35,5 @@ private:
     Ui::WebLoginDialog *ui;
     HeaderDrag m_drag;
     QUrl m_url;
+    QWidget *m_view = nullptr; // made on the first page, from the web view module
 };

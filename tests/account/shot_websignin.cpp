@@ -12,7 +12,6 @@
 #include "WebPageServer.h"
 #include "init_resources.h"
 #include "loginmanager.h"
-#include "qwkebrowser.h"
 #include "ui_LoginDialog.h"
 #include "weblogindialog.h"
 
@@ -49,7 +48,7 @@ public:
 
 int main(int argc, char *argv[])
 {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the program starts: the web view module is loaded by the dialog.
     QApplication app(argc, argv);
     acctest::Pki pki;
     FakeAccountService service;
@@ -80,8 +79,8 @@ int main(int argc, char *argv[])
         win->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file);
     };
     auto pageShown = [](WebLoginDialog *web, const QString &title) {
-        auto *view = web->findChild<QWKEBrowser *>();
-        return waitFor([&] { return view->title() == title; }, 30000);
+        auto *view = web->findChild<QWidget *>("axWidget");
+        return view && waitFor([&] { return view->property("title") == title; }, 30000);
     };
 
     {
@@ -104,7 +103,7 @@ int main(int argc, char *argv[])
             hold.delayMs = 3000;
             for (int i = 0; i < 3; ++i)
                 service.script("/api/v4/wechatstate", hold);
-            auto *view = web->findChild<QWKEBrowser *>();
+            auto *view = web->findChild<QWidget *>("axWidget");
             QTest::mouseClick(view->focusProxy(), Qt::LeftButton, Qt::NoModifier,
                               QPoint(WebPageServer::kConfirmX, WebPageServer::kConfirmY));
             if (!pageShown(web, "confirmed"))

@@ -1,7 +1,5 @@
 #include "qwkebrowser.h"
 
-#include "websignin.h"
-
 #include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
 
@@ -15,14 +13,15 @@ QSet<QWKEBrowser *> &liveViews()
 
 } // namespace
 
-WebSignInPage::WebSignInPage(QObject *parent) : QWebEnginePage(parent)
+WebSignInPage::WebSignInPage(QObject *parent, NavigationRule allow)
+    : QWebEnginePage(parent), m_allow(allow)
 {
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
 bool WebSignInPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (isMainFrame && !websignin::isAllowedNavigation(url)) {
+    if (isMainFrame && !(m_allow && m_allow(url))) {
         emit navigationRefused(url);
         return false;
     }
@@ -38,10 +37,10 @@ void WebSignInPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, cons
                                              const QString &)
 {}
 
-QWKEBrowser::QWKEBrowser(QWidget *parent) : QWebEngineView(parent)
+QWKEBrowser::QWKEBrowser(QWidget *parent, NavigationRule allow) : QWebEngineView(parent)
 {
     liveViews().insert(this);
-    setPage(new WebSignInPage(this));
+    setPage(new WebSignInPage(this, allow));
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression);
     setFocusPolicy(Qt::StrongFocus);
@@ -68,4 +67,9 @@ void QWKEBrowser::onUrlChanged(const QUrl &url)
 void QWKEBrowser::onTitleChanged(const QString &title)
 {
     emit titleChanged(title);
+}
+
+QWidget *tonaria_make_web_view(QWidget *parent, NavigationRule allow)
+{
+    return new QWKEBrowser(parent, allow);
 }
