@@ -38,7 +38,10 @@ struct VmCallBackData
     CURL *easy = nullptr;
     curl_slist *headers = nullptr;
     std::string reply;
+    std::string url;
     std::string body;
+    std::string caFile;
+    bool post = false;
     // Only the time request is idempotent, so only it is sent again after
     // a time-out; a POST that timed out may well have been acted upon.
     bool repeatOnTimeout = false;
@@ -88,7 +91,6 @@ curlhttp::curlhttp(QObject *owner, int interfaceType, ResultCallback callback, i
     : owner_(owner), interfaceType_(interfaceType), callback_(callback), objectId_(objectId),
       shared_(std::make_shared<Shared>())
 {
-    initCurlOnce();
     shared_->owner = owner;
     shared_->interfaceType = interfaceType;
     try {
@@ -155,52 +157,60 @@ void curlhttp::queue(const char *url, const char *body, bool post)
     rec->objectId = objectId_;
     rec->callback = callback_;
     rec->repeatOnTimeout = !post;
+    rec->post = post;
     if (post && body)
         rec->body = body;
-    rec->easy = curl_easy_init();
-
-    if (!url || !*url) {
+    if (!url || !*url)
         rec->failCode = CURLE_URL_MALFORMAT;
-    } else if (!rec->easy) {
-        rec->failCode = CURLE_FAILED_INIT;
-    } else {
-        CURL *h = rec->easy;
-        const long timeout = post ? PostTimeoutMs : GetTimeoutMs;
-        rec->headers = curl_slist_append(
-            nullptr, post ? "Content-Type:application/json"
-                          : "Content-Type:application/x-www-form-urlencoded;charset:utf-8");
-        curl_easy_setopt(h, CURLOPT_URL, url);
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!caFile_.isEmpty())
-            curl_easy_setopt(h, CURLOPT_CAINFO, caFile_.constData());
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, rec->headers);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeReply);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &rec->reply);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout);
-        curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2_0));
-        curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abortWhenStopped);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &shared_->stop);
-        if (post) {
-            curl_easy_setopt(h, CURLOPT_POST, 1L);
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(rec->body.size()));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, rec->body.c_str());
-        } else {
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        }
-    }
+    else
+        rec->url = url;
+    rec->caFile = caFile_.toStdString();
 
     {
         std::lock_guard<std::mutex> lock(shared_->queueMutex);
         shared_->queue.push_back(std::move(rec));
     }
     shared_->wake.notify_one();
+}
+
+// On the worker: libcurl is loaded with the first request, away from the window.
+static CURLcode prepareRequest(VmCallBackData &rec, std::atomic<bool> &stop)
+{
+    initCurlOnce();
+    rec.easy = curl_easy_init();
+    if (!rec.easy)
+        return CURLE_FAILED_INIT;
+    CURL *h = rec.easy;
+    const long timeout = rec.post ? curlhttp::PostTimeoutMs : curlhttp::GetTimeoutMs;
+    rec.headers = curl_slist_append(
+        nullptr, rec.post ? "Content-Type:application/json"
+                          : "Content-Type:application/x-www-form-urlencoded;charset:utf-8");
+    curl_easy_setopt(h, CURLOPT_URL, rec.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!rec.caFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, rec.caFile.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, rec.headers);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeReply);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &rec.reply);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2_0));
+    curl_easy_setopt(h, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, abortWhenStopped);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stop);
+    if (rec.post) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(rec.body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, rec.body.c_str());
+    } else {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    return CURLE_OK;
 }
 
 void curlhttp::workerLoop(std::shared_ptr<Shared> s)
@@ -217,6 +227,8 @@ void curlhttp::workerLoop(std::shared_ptr<Shared> s)
         }
 
         CURLcode res = rec->failCode;
+        if (res == CURLE_OK)
+            res = prepareRequest(*rec, s->stop);
         if (res == CURLE_OK) {
             for (;;) {
                 res = curl_easy_perform(rec->easy);
