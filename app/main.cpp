@@ -6,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    startup::chooseRenderers();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tonaria"));

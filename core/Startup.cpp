@@ -155,6 +155,14 @@ QString prepareWorkFolder()
     return fallback;
 }
 
+void chooseRenderers()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
 void run()
 {
     const QString dataFolder = prepareDataFolder();

@@ -25,4 +25,9 @@ QString prepareWorkFolder();
 // Everything above, then the tool paths, sound base and work folder of gUserInfo.
 void run();
 
+// Before the application object exists: the windows draw with the raster engine and
+// the web view with Qt Quick's software renderer, so no OpenGL stack is loaded at
+// start (on X11 it would be, for every top-level window). A value the user set stays.
+void chooseRenderers();
+
 } // namespace startup

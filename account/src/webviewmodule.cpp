@@ -18,6 +18,24 @@ namespace {
 
 QOpenGLContext *ownShareContext = nullptr;
 
+// Qt Quick's software renderer draws the web view without OpenGL.
+bool softwareQuick()
+{
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// While the module loads with the software renderer, the web engine's remark
+// that it found no shared context (which that renderer does not use) is dropped.
+void withoutShareContextRemark(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+        return;
+    previousHandler(type, context, message);
+}
+
 void dropShareContext()
 {
     if (ownShareContext && QOpenGLContext::globalShareContext() == ownShareContext)
@@ -31,7 +49,7 @@ void dropShareContext()
 // would cost every start-up; the web engine must find it on loading.
 void provideShareContext()
 {
-    if (QOpenGLContext::globalShareContext())
+    if (softwareQuick() || QOpenGLContext::globalShareContext())
         return;
     auto *context = new QOpenGLContext;
     context->setFormat(QSurfaceFormat::defaultFormat());
@@ -68,7 +86,13 @@ Factory load(const QStringList &paths)
             continue;
         // Never unloaded: the web engine cannot be torn down and started again.
         QLibrary library(path);
-        if (!library.load()) {
+        const bool quiet = softwareQuick() && !QOpenGLContext::globalShareContext();
+        if (quiet)
+            previousHandler = qInstallMessageHandler(withoutShareContextRemark);
+        const bool loaded = library.load();
+        if (quiet)
+            qInstallMessageHandler(previousHandler);
+        if (!loaded) {
             qWarning().noquote() << "web view: cannot load" << library.errorString();
             continue;
         }

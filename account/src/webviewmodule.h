@@ -18,7 +18,8 @@ QStringList modulePaths();
 
 // The factory of the first of `paths` that loads; null, with a warning, when
 // none does. Before the first load it gives the application the shared
-// OpenGL context the web engine needs, unless one exists.
+// OpenGL context the web engine needs, unless one exists or Qt Quick draws
+// in software (as the program has it).
 Factory load(const QStringList &paths);
 
 // load(modulePaths()), once.

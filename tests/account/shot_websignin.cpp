@@ -8,6 +8,7 @@
 #include "FakeAccountService.h"
 #include "MainWindow.h"
 #include "ServiceSettings.h"
+#include "Startup.h"
 #include "UserManager.h"
 #include "WebPageServer.h"
 #include "init_resources.h"
@@ -48,7 +49,8 @@ public:
 
 int main(int argc, char *argv[])
 {
-    // As the program starts: the web view module is loaded by the dialog.
+    // As the program starts: its renderers, and the web view module loaded by the dialog.
+    startup::chooseRenderers();
     QApplication app(argc, argv);
     acctest::Pki pki;
     FakeAccountService service;

@@ -1,5 +1,6 @@
 #include "AccountTestKit.h"
 #include "FakeAccountService.h"
+#include "Startup.h"
 #include "WebPageServer.h"
 #include "managerprivate.h"
 #include "weblogindialog.h"
@@ -26,6 +27,13 @@ QObject *pageOf(QWidget *view)
         if (c->inherits("WebSignInPage"))
             return c;
     return nullptr;
+}
+
+// As the program runs (its renderers chosen before the application object), or
+// with OpenGL drawing the view.
+bool software()
+{
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
 }
 
 } // namespace
@@ -60,7 +68,9 @@ private slots:
         web.setFixedSize(650, 420);
         web.setUrl(QUrl(origin + "/scanlogin/0123456789abcdef0123456789abcdef"));
         QVERIFY(webEngineMapped());
-        QVERIFY(QOpenGLContext::globalShareContext());
+        // The program draws the view with Qt Quick's software renderer and needs
+        // no shared context; with OpenGL the web engine needs one.
+        QCOMPARE(!QOpenGLContext::globalShareContext(), software());
         web.show();
         QVERIFY(QTest::qWaitForWindowExposed(&web));
         auto *view = web.findChild<QWidget *>(QStringLiteral("axWidget"));
@@ -100,6 +110,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet("TONARIA_PROGRAM_RENDERERS"))
+        startup::chooseRenderers();
     QApplication app(argc, argv);
     TestWebViewModule test;
     return QTest::qExec(&test, argc, argv);

@@ -150,6 +150,23 @@ private slots:
         QCOMPARE(mode(gUserInfo->workFolder), 0700);
     }
 
+    // The program's renderers go in only where the user chose none.
+    void renderersKeepTheUsersChoice()
+    {
+        const QByteArray gl = qgetenv("QT_XCB_GL_INTEGRATION");
+        const QByteArray quick = qgetenv("QT_QUICK_BACKEND");
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        qputenv("QT_QUICK_BACKEND", "rhi");
+        startup::chooseRenderers();
+        QCOMPARE(qgetenv("QT_XCB_GL_INTEGRATION"), QByteArray("none"));
+        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), QByteArray("rhi"));
+        qunsetenv("QT_QUICK_BACKEND");
+        startup::chooseRenderers();
+        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
+        gl.isNull() ? qunsetenv("QT_XCB_GL_INTEGRATION") : qputenv("QT_XCB_GL_INTEGRATION", gl);
+        quick.isNull() ? qunsetenv("QT_QUICK_BACKEND") : qputenv("QT_QUICK_BACKEND", quick);
+    }
+
     void foreignWorkFolderIsRefused()
     {
         const QString own = startup::prepareWorkFolder();
