@@ -2,7 +2,10 @@
 // command lines, and (with rows > 0) the program's peak memory with many rows
 // in the list. The last line is "ratio <page/loop>".
 //
-//   bench_convertpage [files] [seconds-of-audio] [rows]     (defaults 20 5 0)
+//   bench_convertpage [files] [seconds-of-audio] [rows] [rounds]   (defaults 20 5 0 5)
+//
+// Each round is a process of its own (page batch, then the shell loop); the last
+// line is the median of the rounds' ratios, as the machine's speed drifts between runs.
 //
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
@@ -27,7 +30,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -65,8 +70,47 @@ QString shellQuoted(const QString &arg)
 
 } // namespace
 
+// Runs this bench `rounds` times as child processes and prints each round's lines
+// and the median ratio.
+int runRounds(int argc, char *argv[], int rounds)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < std::min(argc, 4); ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    while (args.size() < 3)
+        args << (args.size() == 0 ? "20" : args.size() == 1 ? "5" : "0");
+    args << "1";
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), args);
+        if (!child.waitForFinished(900000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "round %d failed\n", r + 1);
+            return 1;
+        }
+        const QStringList lines =
+            QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("ratio ")))
+                ratios.push_back(line.mid(6).toDouble());
+            else
+                std::printf("round %d: %s\n", r + 1, qPrintable(line));
+        }
+        std::printf("round %d: page/loop %.3f\n", r + 1, ratios.empty() ? 0.0 : ratios.back());
+        std::fflush(stdout);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
+    const int rounds = argc > 4 ? atoi(argv[4]) : 5;
+    if (rounds > 1)
+        return runRounds(argc, argv, rounds);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
