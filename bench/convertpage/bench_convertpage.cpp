@@ -4,8 +4,9 @@
 //
 //   bench_convertpage [files] [seconds-of-audio] [rows] [rounds]   (defaults 20 5 0 5)
 //
-// Each round is a process of its own (page batch, then the shell loop); the last
-// line is the median of the rounds' ratios, as the machine's speed drifts between runs.
+// Each round is a process of its own: the page batch and the shell loop, in turn
+// one or the other first. The last line is the median of the rounds' ratios, as
+// the machine's speed drifts between runs.
 //
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
@@ -85,7 +86,8 @@ int runRounds(int argc, char *argv[], int rounds)
     for (int r = 0; r < rounds; ++r) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), args);
+        child.start(QCoreApplication::applicationFilePath(),
+                    args + QStringList{QString::number(r % 2)});
         if (!child.waitForFinished(900000) || child.exitCode() != 0) {
             std::fprintf(stderr, "round %d failed\n", r + 1);
             return 1;
@@ -120,6 +122,7 @@ int main(int argc, char *argv[])
     const int files = argc > 1 ? atoi(argv[1]) : 20;
     const double seconds = argc > 2 ? atof(argv[2]) : 5.0;
     const int manyRows = argc > 3 ? atoi(argv[3]) : 0;
+    const bool shellFirst = argc > 5 && atoi(argv[5]) != 0;
 
     initTonariaResources();
     makePrivateFolder(appDataFolder());
@@ -156,21 +159,6 @@ int main(int argc, char *argv[])
     }
     QTest::qWait(100);
 
-    QElapsedTimer timer;
-    timer.start();
-    start->click();
-    const auto allDone = [&] {
-        for (ConvertItem *row : rowsOf(list))
-            if (row->state() != 2)
-                return false;
-        return true;
-    };
-    if (!waitFor(allDone, 600000)) {
-        std::fprintf(stderr, "batch did not finish\n");
-        return 1;
-    }
-    const qint64 pageMs = timer.elapsed();
-
     // The same command lines, each with the options the job runner adds, one after
     // another from a shell loop.
     gUserInfo->setOutputFolder(dir.filePath("shell-out"));
@@ -185,16 +173,42 @@ int main(int argc, char *argv[])
             quoted << shellQuoted(a);
         script += quoted.join(QLatin1Char(' ')) + QStringLiteral(" </dev/null >/dev/null 2>&1\n");
     }
+    gUserInfo->setOutputFolder(dir.filePath("page-out"));
     const QString scriptPath = dir.filePath("loop.sh");
     QFile f(scriptPath);
     if (!f.open(QIODevice::WriteOnly))
         return 1;
     f.write(script.toUtf8());
     f.close();
-    timer.restart();
-    const int rc = QProcess::execute("/bin/bash", {scriptPath});
-    const qint64 shellMs = timer.elapsed();
-    if (rc != 0) {
+
+    QElapsedTimer timer;
+    qint64 shellMs = -1;
+    const auto runShell = [&] {
+        timer.restart();
+        const int rc = QProcess::execute("/bin/bash", {scriptPath});
+        shellMs = timer.elapsed();
+        return rc == 0;
+    };
+    // Rounds alternate which side goes first, so a drift of the machine's speed
+    // during a round favours neither.
+    if (shellFirst && !runShell()) {
+        std::fprintf(stderr, "shell loop failed\n");
+        return 1;
+    }
+    timer.start();
+    start->click();
+    const auto allDone = [&] {
+        for (ConvertItem *row : rowsOf(list))
+            if (row->state() != 2)
+                return false;
+        return true;
+    };
+    if (!waitFor(allDone, 600000)) {
+        std::fprintf(stderr, "batch did not finish\n");
+        return 1;
+    }
+    const qint64 pageMs = timer.elapsed();
+    if (!shellFirst && !runShell()) {
         std::fprintf(stderr, "shell loop failed\n");
         return 1;
     }
