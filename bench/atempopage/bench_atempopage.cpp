@@ -6,6 +6,7 @@
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
 #include "AtempoItem.h"
+#include "EventWait.h"
 #include "FfmpegJob.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -38,14 +39,7 @@ QList<AtempoItem *> rowsOf(QListWidget *list)
     return rows;
 }
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
+using testsupport::waitFor;
 
 QString shellQuoted(const QString &arg)
 {

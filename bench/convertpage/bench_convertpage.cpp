@@ -11,6 +11,7 @@
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
 #include "ConvertItem.h"
+#include "EventWait.h"
 #include "FfmpegJob.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -53,14 +54,7 @@ QList<ConvertItem *> rowsOf(QListWidget *list)
     return rows;
 }
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
+using testsupport::waitFor;
 
 QString shellQuoted(const QString &arg)
 {

@@ -3,6 +3,7 @@
 // What the benchmarks of the noise-suppression and background-music pages share:
 // waiting on the page, and the shell loop that they are measured against.
 
+#include "EventWait.h"
 #include "FfmpegJob.h"
 
 #include <QElapsedTimer>
@@ -17,14 +18,7 @@
 
 namespace effectbench {
 
-inline bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
+using testsupport::waitFor;
 
 inline QString quoted(const QString &arg)
 {
