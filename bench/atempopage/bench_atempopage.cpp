@@ -162,6 +162,9 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    // The pages other than the start page are made after the window's first paint.
+    if (!waitFor([&] { return window.findChild<QWidget *>("voice") != nullptr; }, 30000))
+        return 1;
     // Speed 1.50 and volume 2.00: the fifth entry of each page.
     const Timing speed =
         runPage(window.findChild<QWidget *>("atempo"), inputs, files, 4, dir.filePath("speed"));

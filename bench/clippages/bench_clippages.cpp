@@ -8,7 +8,6 @@
 // (an X display and a sound server). The last line is the larger of the two ratios.
 
 #include "ClippingWidget.h"
-#include "EventWait.h"
 #include "ExtractWidget.h"
 #include "FfmpegJob.h"
 #include "FragmentJob.h"
@@ -39,7 +38,14 @@
 
 namespace {
 
-using testsupport::waitFor;
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(10);
+    return done();
+}
 
 QString shellQuoted(const QString &arg)
 {

@@ -64,8 +64,8 @@ int main(int argc, char *argv[])
         return 1;
     gUserInfo->setOutputFolder(media.filePath("输出"));
     gUserInfo->mergeTip = false;
-    auto *page = w.findChild<MergeWidget *>("merge");
     QTest::mouseClick(w.findChild<SwitchFrame *>("frame_2"), Qt::LeftButton);
+    auto *page = w.findChild<MergeWidget *>("merge");
     QTest::qWait(800);
     w.grab().save(out + "/empty.png");
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -21,6 +22,9 @@ inline bool waitFor(const std::function<bool()> &done, int ms)
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        // As qWait does: objects whose deletion was asked for outside any event
+        // loop go now, not only when the application's own loop runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (done() || elapsed.elapsed() >= ms)
             loop.quit();
     });
