@@ -1,13 +1,63 @@
 #include "ChildProcess.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 #include <condition_variable>
 #include <list>
 #include <mutex>
 
 namespace {
+
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+// Waits up to `ms` for the quiet child and reaps it; true with its status when gone.
+bool reapPid(pid_t pid, int pidfd, int ms, siginfo_t *info)
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        siginfo_t si{};
+        const int rc = waitid(P_PID, id_t(pid), &si, WEXITED | WNOHANG);
+        if (rc == 0 && si.si_pid == pid) {
+            if (info)
+                *info = si;
+            return true;
+        }
+        if (rc != 0 && errno == ECHILD)
+            return true;
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            poll(&p, 1, int(qMin<qint64>(left < 0 ? 1000 : left, 1000)));
+        } else {
+            usleep(1000);
+        }
+    }
+}
 
 // A thread that owns stopped children until they are gone, so that nobody
 // else waits for them.
@@ -32,6 +82,14 @@ public:
         process->moveToThread(this);
         std::lock_guard<std::mutex> lock(mutex);
         entries.push_back({process, QDeadlineTimer(ChildProcess::kStopGraceMs), false});
+        wake.notify_all();
+    }
+
+    // A stopped quiet child; the reaper closes its pidfd.
+    void take(pid_t pid, int pidfd)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        entries.push_back({nullptr, QDeadlineTimer(ChildProcess::kStopGraceMs), false, pid, pidfd});
         wake.notify_all();
     }
 
@@ -61,6 +119,20 @@ protected:
             wake.wait(lock, [this] { return !entries.empty(); });
             for (auto it = entries.begin(); it != entries.end();) {
                 QProcess *p = it->process;
+                if (!p) {
+                    if (reapPid(it->pid, -1, 0, nullptr)) {
+                        if (it->pidfd >= 0)
+                            ::close(it->pidfd);
+                        it = entries.erase(it);
+                        continue;
+                    }
+                    if (!it->killed && (killNow || it->killAt.hasExpired())) {
+                        ::kill(it->pid, SIGKILL);
+                        it->killed = true;
+                    }
+                    ++it;
+                    continue;
+                }
                 p->waitForFinished(0);
                 if (p->state() == QProcess::NotRunning) {
                     delete p;
@@ -88,6 +160,8 @@ private:
         QProcess *process;
         QDeadlineTimer killAt;
         bool killed;
+        pid_t pid = -1;
+        int pidfd = -1;
     };
     std::mutex mutex;
     std::condition_variable wake;
@@ -116,6 +190,89 @@ void ChildProcess::start(const QString &program, const QStringList &args, QIODev
             &ChildProcess::onFinished, Qt::DirectConnection);
     connect(process_, &QProcess::errorOccurred, this, &ChildProcess::onError, Qt::DirectConnection);
     process_->start(program, args, mode);
+}
+
+void ChildProcess::startQuiet(const QString &program, const QStringList &args)
+{
+    if (process_ || quiet_)
+        return;
+    ended_ = ok_ = failedToStart_ = crashed_ = false;
+    exitCode_ = -1;
+    quiet_ = true;
+    std::vector<QByteArray> store{QFile::encodeName(program)};
+    for (const QString &a : args)
+        store.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : store)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, reset;
+    sigemptyset(&none);
+    sigemptyset(&reset);
+    sigaddset(&reset, SIGPIPE);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &reset);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        failedToStart_ = true;
+        finish(false);
+        return;
+    }
+    pid_ = pid;
+    pidfd_ = openPidfd(pid);
+    // Without an event loop here (a job thread), pump() and waitForEnd() notice the end.
+    if (pidfd_ >= 0 && QAbstractEventDispatcher::instance(QThread::currentThread())) {
+        auto *notifier = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] { reapQuiet(0); });
+        notifier_ = notifier;
+    }
+}
+
+// Called from the notifier's own signal too: it goes later, switched off now.
+void ChildProcess::dropNotifier()
+{
+    if (auto *notifier = static_cast<QSocketNotifier *>(notifier_)) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    notifier_ = nullptr;
+}
+
+qint64 ChildProcess::processId() const
+{
+    if (quiet_)
+        return pid_ > 0 ? pid_ : 0;
+    return process_ ? process_->processId() : 0;
+}
+
+bool ChildProcess::reapQuiet(int ms)
+{
+    if (ended_ || pid_ <= 0)
+        return true;
+    siginfo_t info{};
+    if (!reapPid(pid_t(pid_), pidfd_, ms, &info))
+        return false;
+    dropNotifier();
+    if (pidfd_ >= 0)
+        ::close(pidfd_);
+    pidfd_ = -1;
+    pid_ = -1;
+    crashed_ = info.si_code != CLD_EXITED;
+    exitCode_ = crashed_ ? -1 : info.si_status;
+    finish(!crashed_ && exitCode_ == 0);
+    return true;
 }
 
 void ChildProcess::finish(bool ok)
@@ -149,6 +306,8 @@ bool ChildProcess::pump()
 
 bool ChildProcess::waitForEnd(int ms)
 {
+    if (quiet_)
+        return reapQuiet(ms);
     if (!process_ || ended_)
         return true;
     if (process_->state() != QProcess::NotRunning)
@@ -167,6 +326,23 @@ bool ChildProcess::waitForEnd(int ms)
 
 void ChildProcess::stop()
 {
+    if (quiet_) {
+        quiet_ = false;
+        dropNotifier();
+        if (pid_ > 0) {
+            ::kill(pid_t(pid_), SIGTERM);
+            // Most children leave at once on SIGTERM; the rest go to the reaper.
+            if (reapPid(pid_t(pid_), pidfd_, 5, nullptr)) {
+                if (pidfd_ >= 0)
+                    ::close(pidfd_);
+            } else {
+                Reaper::instance().take(pid_t(pid_), pidfd_);
+            }
+        }
+        pid_ = -1;
+        pidfd_ = -1;
+        return;
+    }
     if (!process_)
         return;
     QProcess *p = process_;

@@ -20,19 +20,25 @@ public:
 
     void start(const QString &program, const QStringList &args,
                QIODevice::OpenMode mode = QIODevice::ReadWrite);
+    // A child without channels (standard input, output and error are /dev/null),
+    // started without copying this process, which costs milliseconds in a large
+    // one; process() stays null. The program is looked up in PATH like start()'s.
+    void startQuiet(const QString &program, const QStringList &args);
 
     // A zero-time wait; true when ended (or never started).
     bool pump();
     // Waits at most `ms`; true when ended (or never started).
     bool waitForEnd(int ms);
 
-    bool hasStarted() const { return process_ != nullptr; }
+    bool hasStarted() const { return process_ != nullptr || quiet_; }
     bool hasEnded() const { return ended_; }
     // Started, normal exit, exit code 0.
     bool succeeded() const { return ended_ && ok_; }
     bool failedToStart() const { return failedToStart_; }
     bool crashed() const { return crashed_; }
     int exitCode() const { return exitCode_; }
+    // The running child's process id; 0 when there is none.
+    qint64 processId() const;
 
     // Output and standard input; null before start() and after stop().
     QProcess *process() { return process_; }
@@ -59,7 +65,15 @@ private:
     void onFinished(int code, QProcess::ExitStatus status);
     void onError(QProcess::ProcessError error);
 
+    bool reapQuiet(int ms);
+    void dropNotifier();
+
     QProcess *process_ = nullptr;
+    // The quiet child: its pid and pidfd until it is reaped or stopped.
+    bool quiet_ = false;
+    qint64 pid_ = -1;
+    int pidfd_ = -1;
+    QObject *notifier_ = nullptr;
     bool ended_ = false;
     bool ok_ = false;
     bool failedToStart_ = false;

@@ -34,7 +34,8 @@ void FfmpegJob::start()
     connectEndHandler();
     qDebug().noquote() << "ffmpeg comment:"
                        << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-    process->start(program, args, QIODevice::ReadWrite);
+    // Its output goes to the progress file; nothing reads its channels.
+    process->startQuiet(program, args);
 }
 
 void FfmpegJob::setEndHandler(QObject *context, std::function<void()> f)
@@ -112,9 +113,7 @@ float FfmpegJob::progress()
     QFile file(progressFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (done) {
-            QProcess *p = process->process();
-            qDebug() << "GetProgress" << p->exitCode() << p->exitStatus()
-                     << p->readAllStandardError() << p->readAllStandardOutput();
+            qDebug() << "GetProgress" << process->exitCode() << process->crashed();
             // A clean exit is the end of the job even without a progress file.
             if (cleanExit())
                 lastProgress = 1.0f;

@@ -2,6 +2,7 @@
 #include "TestMedia.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,7 +15,18 @@ class TestChildProcess : public QObject
 
     static QString helper() { return QStringLiteral(CHILD_HELPER); }
 
+    // A zombie counts as alive: a child nobody reaped is a fault.
     static bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+    static bool ignoresTerm(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigIgn:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return false;
+    }
 
     // Starts the helper that ignores SIGTERM and waits until it said so.
     static bool startStubborn(ChildProcess &child)
@@ -33,14 +45,22 @@ private slots:
         QTest::addColumn<bool>("failedToStart");
         QTest::addColumn<bool>("crashed");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("exit 0") << "true" << QStringList() << true << false << false << 0;
-        QTest::newRow("exit 1") << "false" << QStringList() << false << false << false << 1;
-        QTest::newRow("missing program")
-            << "/no/such/program" << QStringList() << false << true << false << -1;
-        QTest::newRow("crash") << helper() << QStringList{"crash"} << false << false << true << -1;
-        // An argument is never read by a shell.
-        QTest::newRow("no shell") << "test" << QStringList{"a;b", "=", "a;b"} << true << false
-                                  << false << 0;
+        QTest::addColumn<bool>("quiet");
+        // Each case with channels (QProcess) and quiet (spawned without channels).
+        for (bool quiet : {false, true}) {
+            const char *suffix = quiet ? ", quiet" : "";
+            QTest::addRow("exit 0%s", suffix)
+                << "true" << QStringList() << true << false << false << 0 << quiet;
+            QTest::addRow("exit 1%s", suffix)
+                << "false" << QStringList() << false << false << false << 1 << quiet;
+            QTest::addRow("missing program%s", suffix)
+                << "/no/such/program" << QStringList() << false << true << false << -1 << quiet;
+            QTest::addRow("crash%s", suffix)
+                << helper() << QStringList{"crash"} << false << false << true << -1 << quiet;
+            // An argument is never read by a shell.
+            QTest::addRow("no shell%s", suffix)
+                << "test" << QStringList{"a;b", "=", "a;b"} << true << false << false << 0 << quiet;
+        }
     }
     void ends()
     {
@@ -50,11 +70,15 @@ private slots:
         QFETCH(bool, failedToStart);
         QFETCH(bool, crashed);
         QFETCH(int, exitCode);
+        QFETCH(bool, quiet);
+        const auto start = [&](ChildProcess &c) {
+            quiet ? c.startQuiet(program, args) : c.start(program, args);
+        };
 
         // With an event loop: one ended() signal.
         ChildProcess child;
         QSignalSpy ended(&child, &ChildProcess::ended);
-        child.start(program, args);
+        start(child);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
         QCOMPARE(ended.at(0).at(0).toBool(), ok);
         QVERIFY(child.hasEnded());
@@ -72,7 +96,7 @@ private slots:
         std::thread([&] {
             ChildProcess c;
             QObject::connect(&c, &ChildProcess::ended, [&] { ++signals_; });
-            c.start(program, args);
+            start(c);
             threadEnded = c.waitForEnd(10000);
             threadOk = c.succeeded();
             threadFailedToStart = c.failedToStart();
@@ -114,6 +138,27 @@ private slots:
         child.reset();
     }
 
+    // A quiet child that ignores SIGTERM: handed to the reaper, killed after the grace.
+    void stubbornQuietChildIsKilledAfterTheGrace()
+    {
+        auto child = std::make_unique<ChildProcess>();
+        child->startQuiet(helper(), {"ignore-term"});
+        const qint64 pid = child->processId();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ignoresTerm(pid), 10000);
+        QSignalSpy ended(child.get(), &ChildProcess::ended);
+        QElapsedTimer t;
+        t.start();
+        child->stop();
+        QVERIFY(t.elapsed() < ChildProcess::kStopGraceMs);
+        QVERIFY(alive(pid));
+        QCOMPARE(ChildProcess::reaping(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
+        QVERIFY(t.elapsed() >= ChildProcess::kStopGraceMs);
+        QTRY_COMPARE(ChildProcess::reaping(), 0);
+        QCOMPARE(ended.count(), 0);
+    }
+
     void terminateIsEnoughForMost()
     {
         auto child = std::make_unique<ChildProcess>();
@@ -134,8 +179,11 @@ private slots:
             QVERIFY(startStubborn(b));
             c.start("sleep", {"30"});
             QVERIFY(c.process()->waitForStarted(10000));
-            pids << a.process()->processId() << b.process()->processId()
-                 << c.process()->processId();
+            ChildProcess d;
+            d.startQuiet(helper(), {"ignore-term"});
+            QTRY_VERIFY_WITH_TIMEOUT(ignoresTerm(d.processId()), 10000);
+            pids << a.process()->processId() << b.process()->processId() << c.process()->processId()
+                 << d.processId();
         }
         // Shorter than the grace: the rest are killed when the wait runs out.
         QVERIFY(ChildProcess::reapAll(100));
