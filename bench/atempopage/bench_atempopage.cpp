@@ -6,7 +6,7 @@
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
 #include "AtempoItem.h"
-#include "EventWait.h"
+#include "BenchKit.h"
 #include "FfmpegJob.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -30,6 +30,8 @@
 
 namespace {
 
+using testsupport::shellQuoted;
+
 QList<AtempoItem *> rowsOf(QListWidget *list)
 {
     QList<AtempoItem *> rows;
@@ -40,13 +42,6 @@ QList<AtempoItem *> rowsOf(QListWidget *list)
 }
 
 using testsupport::waitFor;
-
-QString shellQuoted(const QString &arg)
-{
-    QString out = arg;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
 
 struct Timing
 {

@@ -7,6 +7,7 @@
 // The extraction page plays its preview in its own player: run it where the tests run
 // (an X display and a sound server). The last line is the larger of the two ratios.
 
+#include "BenchKit.h"
 #include "ClippingWidget.h"
 #include "ExtractWidget.h"
 #include "FfmpegJob.h"
@@ -38,6 +39,8 @@
 
 namespace {
 
+using testsupport::shellQuoted;
+
 bool waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer t;
@@ -45,13 +48,6 @@ bool waitFor(const std::function<bool()> &done, int ms)
     while (!done() && t.elapsed() < ms)
         QTest::qWait(10);
     return done();
-}
-
-QString shellQuoted(const QString &arg)
-{
-    QString out = arg;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
 // Runs the same command lines as `side`'s rows one after another in a shell; its time

@@ -10,8 +10,8 @@
 //
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
+#include "BenchKit.h"
 #include "ConvertItem.h"
-#include "EventWait.h"
 #include "FfmpegJob.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -38,6 +38,8 @@
 
 namespace {
 
+using testsupport::shellQuoted;
+
 long peakKiB()
 {
     rusage usage{};
@@ -55,13 +57,6 @@ QList<ConvertItem *> rowsOf(QListWidget *list)
 }
 
 using testsupport::waitFor;
-
-QString shellQuoted(const QString &arg)
-{
-    QString out = arg;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
 
 } // namespace
 

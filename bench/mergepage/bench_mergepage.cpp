@@ -6,6 +6,7 @@
 // Page and loop take turns for each round; the ratio is of the summed times.
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
+#include "BenchKit.h"
 #include "CoverFrame.h"
 #include "FfmpegJob.h"
 #include "MediaProbe.h"
@@ -32,19 +33,16 @@
 
 namespace {
 
-QString shellQuoted(const QString &arg)
-{
-    QString out = arg;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
+using testsupport::shellQuoted;
 
 QString commandLine(const QStringList &args)
 {
     QStringList quoted{shellQuoted(gUserInfo->ffmpegPath)};
     for (const QString &a : args)
         quoted << shellQuoted(a);
-    quoted << "-hide_banner" << "-y" << "-progress" << shellQuoted(FfmpegJob::newProgressFile());
+    quoted << "-hide_banner"
+           << "-y"
+           << "-progress" << shellQuoted(FfmpegJob::newProgressFile());
     return quoted.join(QLatin1Char(' ')) + QStringLiteral(" </dev/null >/dev/null 2>&1\n");
 }
 
@@ -72,11 +70,11 @@ int main(int argc, char *argv[])
     for (int i = 0; i < files; ++i) {
         const QString path = dir.filePath(QStringLiteral("tone%1.wav").arg(i, 2, 10, QChar('0')));
         MediaProfile p;
-        if (!testmedia::generate(path, {"-f", "lavfi", "-i",
-                                        QStringLiteral("sine=frequency=%1:duration=%2")
-                                            .arg(220 + 20 * i)
-                                            .arg(seconds),
-                                        "-ac", "2"}) ||
+        if (!testmedia::generate(
+                path,
+                {"-f", "lavfi", "-i",
+                 QStringLiteral("sine=frequency=%1:duration=%2").arg(220 + 20 * i).arg(seconds),
+                 "-ac", "2"}) ||
             !probeAudioFile(path, p))
             return 1;
         profiles << p;
@@ -118,10 +116,10 @@ int main(int argc, char *argv[])
                                                                 profiles[i].durationMs, out));
         }
         const QString list = appDataFolder() + "/shell-list.txt";
-        script += QStringLiteral("printf '%1' > %2\n")
-                      .arg(QString::fromUtf8(mergejobs::concatList(names))
-                               .replace("\r\n", "\\r\\n"),
-                           shellQuoted(list));
+        script +=
+            QStringLiteral("printf '%1' > %2\n")
+                .arg(QString::fromUtf8(mergejobs::concatList(names)).replace("\r\n", "\\r\\n"),
+                     shellQuoted(list));
         script += commandLine(mergejobs::joinArguments(
             list, dir.filePath(QStringLiteral("shell-out/r%1.mp3").arg(round))));
         script += QStringLiteral("rm -f shell-*.MP3 shell-list.txt\n");

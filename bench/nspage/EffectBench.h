@@ -3,7 +3,7 @@
 // What the benchmarks of the noise-suppression and background-music pages share:
 // waiting on the page, and the shell loop that they are measured against.
 
-#include "EventWait.h"
+#include "BenchKit.h"
 #include "FfmpegJob.h"
 
 #include <QElapsedTimer>
@@ -19,12 +19,10 @@
 namespace effectbench {
 
 using testsupport::waitFor;
-
+// One word for the shell.
 inline QString quoted(const QString &arg)
 {
-    QString out = arg;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
+    return testsupport::shellQuoted(arg);
 }
 
 // One line of the loop; an ffmpeg run gets the options the job runner adds.

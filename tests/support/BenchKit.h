@@ -3,11 +3,21 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
 
+// What the benchmarks share: waiting on a page, and quoting their shell loops.
 namespace testsupport {
+
+// One word for a POSIX shell, whatever it holds.
+inline QString shellQuoted(const QString &arg)
+{
+    QString out = arg;
+    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
 
 // Waits in a real event loop, which wakes at once for a child's end or a thread's
 // signal, until `done` holds or `ms` have passed. QTest::qWait sleeps between its
