@@ -234,18 +234,17 @@ void ChildProcess::startQuiet(const QString &program, const QStringList &args)
     pidfd_ = openPidfd(pid);
     // Without an event loop here (a job thread), pump() and waitForEnd() notice the end.
     if (pidfd_ >= 0 && QAbstractEventDispatcher::instance(QThread::currentThread())) {
-        auto *notifier = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { reapQuiet(0); });
-        notifier_ = notifier;
+        notifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { reapQuiet(0); });
     }
 }
 
 // Called from the notifier's own signal too: it goes later, switched off now.
 void ChildProcess::dropNotifier()
 {
-    if (auto *notifier = static_cast<QSocketNotifier *>(notifier_)) {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
     }
     notifier_ = nullptr;
 }

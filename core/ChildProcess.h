@@ -8,6 +8,8 @@
 // argument list (never a shell), one end notice, and a stop that does not
 // hold the calling thread. Works on threads without an event loop through
 // pump() and waitForEnd().
+class QSocketNotifier;
+
 class ChildProcess : public QObject
 {
     Q_OBJECT
@@ -73,7 +75,7 @@ private:
     bool quiet_ = false;
     qint64 pid_ = -1;
     int pidfd_ = -1;
-    QObject *notifier_ = nullptr;
+    QSocketNotifier *notifier_ = nullptr;
     bool ended_ = false;
     bool ok_ = false;
     bool failedToStart_ = false;
