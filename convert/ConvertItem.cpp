@@ -471,7 +471,8 @@ bool ConvertItem::eventFilter(QObject *watched, QEvent *event)
 void ConvertItem::setSelected(bool on)
 {
     selected = on;
-    applyLook(on ? Look::Selected : Look::Normal);
+    // A row that loses the selection under the pointer stays hovered.
+    applyLook(on ? Look::Selected : underMouse() ? Look::Hover : Look::Normal);
 }
 
 void ConvertItem::enterEvent(QEvent *event)
@@ -493,9 +494,14 @@ void ConvertItem::applyLook(Look look)
     const bool normal = look == Look::Normal;
     const QString conv = QStringLiteral(":/Res/conver/");
 
+    // The hover background comes with the hover look's dark texts: the form's
+    // :hover follows widget_2 alone, which the row's margin leaves unhovered.
     if (look == Look::Selected)
         ui->widget_2->setStyleSheet(
             QStringLiteral("#widget_2 { background-color: #989FB3; border-radius: 4px; }"));
+    else if (look == Look::Hover)
+        ui->widget_2->setStyleSheet(
+            QStringLiteral("#widget_2 { background-color: #FF989FB3; border-radius: 4px; }"));
     else
         ui->widget_2->setStyleSheet(
             QStringLiteral("#widget_2 { background-color: #373E52; border-radius: 4px; }\n"

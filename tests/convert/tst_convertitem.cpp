@@ -7,6 +7,7 @@
 #include "init_resources.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,43 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
+
+namespace {
+
+// Where the pointer is over a row.
+enum Pointer
+{
+    Away,
+    Margin,
+    Card
+};
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+// The strongest contrast of a drawn element against what lies behind it
+// (its top-left pixel, where neither text nor glyph reaches).
+double contrast(const QImage &shot, const QRect &rect)
+{
+    const double back = luminance(shot.pixel(rect.topLeft()));
+    double best = 1.0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const double l = luminance(shot.pixel(x, y));
+            best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+        }
+    return best;
+}
+
+} // namespace
 
 // Receives the URLs that QDesktopServices would open.
 class UrlSink : public QObject
@@ -952,6 +988,93 @@ private slots:
         check("after leave");
         row->setSelected(true);
         check("selected");
+    }
+
+    void looksAsDrawn_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("selectedBefore");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("pointer");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("closeShown");
+
+        const QString dark = "#373e52", light = "#989fb3";
+        QTest::newRow("normal") << 0 << false << false << int(Away) << dark << false;
+        QTest::newRow("hovered in the margin")
+            << 0 << false << false << int(Margin) << light << true;
+        QTest::newRow("hovered on the card") << 0 << false << false << int(Card) << light << true;
+        QTest::newRow("selected") << 0 << false << true << int(Away) << light << true;
+        QTest::newRow("selected and hovered") << 0 << false << true << int(Card) << light << true;
+        QTest::newRow("deselected under the pointer")
+            << 0 << true << false << int(Card) << light << true;
+        QTest::newRow("deselected away") << 0 << true << false << int(Away) << dark << false;
+        QTest::newRow("converting") << 1 << false << false << int(Away) << dark << false;
+        QTest::newRow("converting, hovered") << 1 << false << false << int(Margin) << light << true;
+        QTest::newRow("converting, selected") << 1 << false << true << int(Away) << light << true;
+        QTest::newRow("done, hovered") << 2 << false << false << int(Margin) << light << true;
+        QTest::newRow("done, selected and hovered")
+            << 2 << false << true << int(Card) << light << true;
+        QTest::newRow("failed, hovered") << 3 << false << false << int(Margin) << light << true;
+    }
+    // Every look keeps the names, the info texts and the pencil, gear and arrow
+    // pictures readable on the card behind them.
+    void looksAsDrawn()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, selectedBefore);
+        QFETCH(bool, selected);
+        QFETCH(int, pointer);
+        QFETCH(QString, card);
+        QFETCH(bool, closeShown);
+
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("the pointer needs a display");
+        // Shown as in the list, away from the pointer.
+        QCursor::setPos(1900, 1000);
+        auto row = makeRow(input, "MP3");
+        row->move(0, 0);
+        row->show();
+        QVERIFY(QTest::qWaitForWindowExposed(row.get()));
+        // Done and failed rows come through a run, which shows the progress line.
+        if (state != 0) {
+            row->setState(1);
+            child<QProgressBar>(*row, "progressBar")->setValue(42);
+            child<QLabel>(*row, "labelProgress")->setText("42%");
+        }
+        row->setState(state);
+        auto *widget2 = child<QWidget>(*row, "widget_2");
+        if (selectedBefore)
+            row->setSelected(true);
+        if (pointer != Away) {
+            // In the 4 px margin above the card only the row is under the pointer.
+            QCursor::setPos(row->mapToGlobal(QPoint(400, pointer == Card ? 60 : 2)));
+            QTRY_VERIFY_WITH_TIMEOUT(row->underMouse(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(widget2->underMouse(), pointer == Card, 10000);
+        }
+        // The page tells a row only of a change of its current row.
+        if (selected != selectedBefore)
+            row->setSelected(selected);
+        const QImage shot = row->grab().toImage();
+
+        // Behind the short input name, the card shows through the label.
+        auto *name = child<QLabel>(*row, "labelInput");
+        const QRect nameRect(name->mapTo(row.get(), QPoint(0, 0)), name->size());
+        QCOMPARE(QColor(shot.pixel(nameRect.right() - 4, nameRect.center().y())).name(), card);
+        QCOMPARE(!child<QWidget>(*row, "closeButton")->isHidden(), closeShown);
+
+        // The resting look's quietest parts (the info texts and the arrow on the
+        // info box) stand at 2.7:1; dark on dark or light on light is below 1.8.
+        for (const char *part : {"labelInput", "labelOutput", "inputDuration", "outputQuality",
+                                 "labelProgress", "editButton", "formatSelect", "label"}) {
+            auto *w = child<QWidget>(*row, part);
+            QVERIFY2(w, part);
+            if (w->isHidden())
+                continue; // the progress line of a ready row
+            const double ratio =
+                contrast(shot, QRect(w->mapTo(row.get(), QPoint(0, 0)), w->size()));
+            QVERIFY2(ratio >= 2.5, qPrintable(QString("%1: %2").arg(part).arg(ratio)));
+        }
     }
 };
 
