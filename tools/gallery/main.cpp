@@ -258,6 +258,9 @@ void mergeShots(const QPixmap &dimmed)
 } // namespace
 
 void galleryClipRows(const QString &outDir);
+#ifdef TONARIA_GALLERY_CONVERT
+void galleryConvertRows(const QString &outDir);
+#endif
 
 int main(int argc, char **argv)
 {
@@ -415,5 +418,8 @@ int main(int argc, char **argv)
 #endif
     delete win;
     galleryClipRows(outDir);
+#ifdef TONARIA_GALLERY_CONVERT
+    galleryConvertRows(outDir);
+#endif
     return 0;
 }
