@@ -34,10 +34,9 @@ QStringList buildArguments(const QString &inputPath, const ConvertSettings &s,
     QStringList args{QStringLiteral("-i"), input.absoluteFilePath()};
     const QString format = s.oformat.toUpper();
     if (format == QLatin1String("MP3")) {
+        // The MP3 mode is the panel's choice only: every MP3 is encoded at the
+        // constant rate the row shows.
         addOption(args, "-ab", s.bitrate);
-        // "vbr": a variable rate that averages the chosen one.
-        if (s.mp3Mode.compare(QLatin1String("vbr"), Qt::CaseInsensitive) == 0)
-            args << QStringLiteral("-abr") << QStringLiteral("1");
         addOption(args, "-ac", s.channels);
     } else if (format == QLatin1String("WAV")) {
         addOption(args, "-acodec", s.codec);

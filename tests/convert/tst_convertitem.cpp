@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -251,17 +250,16 @@ private slots:
     {
         auto row = makeRow(input, "MP3");
         const QString in = QFileInfo(input).absoluteFilePath();
-        QCOMPARE(row->ffmpegArguments(),
-                 QStringList({"-i", in, "-ab", "128k", "-abr", "1", outFolder + "/Live.2021.mp3"}));
+        const QStringList mp3{"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"};
+        QCOMPARE(row->ffmpegArguments(), mp3);
         QCOMPARE(row->outputPath(), outFolder + "/Live.2021.mp3");
         row->SetOutputFormat("WAV");
         QCOMPARE(row->ffmpegArguments().last(), outFolder + "/Live.2021.wav");
-        // A lower-case format works; "cbr" keeps the plain constant rate.
+        // A lower-case format works; the MP3 mode changes nothing.
         row->SetOutputFormat("mp3");
-        QVERIFY(row->ffmpegArguments().contains("-abr"));
+        QCOMPARE(row->ffmpegArguments(), mp3);
         row->setMp3Mode("cbr");
-        QCOMPARE(row->ffmpegArguments(),
-                 QStringList({"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"}));
+        QCOMPARE(row->ffmpegArguments(), mp3);
         // Each start takes the output folder of its moment.
         const QString other = dir.filePath("elsewhere");
         gUserInfo->setOutputFolder(other);
@@ -348,7 +346,6 @@ private slots:
         QFETCH(int, bitsPerSecond);
 
         auto row = makeRow(input, format);
-        row->setMp3Mode("cbr"); // the bit rate is then exact
         row->setCodec(codec);
         row->setBitrate(bitrate);
         row->setChannels(channels);
@@ -383,40 +380,25 @@ private slots:
         }
     }
 
-    // "vbr" frames vary in size around the chosen rate; "cbr" frames only by
-    // their padding byte.
+    // Either MP3 mode encodes at the rate the row shows, into the same file.
     void mp3Modes()
     {
-        QMap<QString, QSet<int>> sizes;
-        QMap<QString, double> rates;
+        QMap<QString, QByteArray> files;
         for (const QString mode : {"vbr", "cbr"}) {
             auto row = makeRow(input, "MP3");
             row->setMp3Mode(mode);
-            row->setBitrate("128k");
+            QCOMPARE(text(*row, "outputQuality"), QString("质量：128kb/s"));
             QSignalSpy succ(row.get(), &ConvertItem::succ);
             row->startJob();
             QVERIFY(waitForEnd(*row, succ));
             QCOMPARE(succ.at(0).at(0).toBool(), true);
-            QProcess probe;
-            probe.start("ffprobe", {"-v", "error", "-show_entries", "packet=size", "-of", "csv=p=0",
-                                    row->outputPath()});
-            QVERIFY(probe.waitForFinished(30000));
-            QList<int> packets;
-            for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
-                if (!line.trimmed().isEmpty())
-                    packets << line.trimmed().toInt();
-            QVERIFY(packets.size() > 10);
-            // The encoder's first and last frames are partial.
-            for (int i = 1; i + 1 < packets.size(); ++i)
-                sizes[mode] << packets.at(i);
-            rates[mode] = testmedia::probeStreams(row->outputPath()).value("bit_rate").toDouble();
+            QCOMPARE(testmedia::probeStreams(row->outputPath()).value("bit_rate"),
+                     QString("128000"));
+            QFile f(row->outputPath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            files[mode] = f.readAll();
         }
-        QVERIFY2(sizes["cbr"].size() <= 2, qPrintable(QString::number(sizes["cbr"].size())));
-        QVERIFY2(sizes["vbr"].size() > 2, qPrintable(QString::number(sizes["vbr"].size())));
-        QVERIFY2(qAbs(rates["cbr"] - 128000) < 0.05 * 128000,
-                 qPrintable(QString::number(rates["cbr"])));
-        QVERIFY2(rates["vbr"] > 0.5 * 128000 && rates["vbr"] < 1.15 * 128000,
-                 qPrintable(QString::number(rates["vbr"])));
+        QVERIFY(files["vbr"] == files["cbr"]);
     }
 
     // Title and artist survive whether the source keeps them on the container
@@ -441,7 +423,6 @@ private slots:
             QVERIFY(testmedia::tone(
                 tagged, 1.0, {"-metadata", "title=Morning Song", "-metadata", "artist=Lin"}));
         auto row = makeRow(tagged, format);
-        row->setMp3Mode("cbr");
         QSignalSpy succ(row.get(), &ConvertItem::succ);
         row->startJob();
         QVERIFY(waitForEnd(*row, succ));
@@ -665,7 +646,6 @@ private slots:
     {
         QVERIFY(QDir().mkpath(outFolder));
         auto row = makeRow(input, "MP3");
-        row->setMp3Mode("cbr"); // each file's exact rate tells the runs apart
         QStringList outputs;
         for (int i = 0; i < 3; ++i) {
             QSignalSpy succ(row.get(), &ConvertItem::succ);

@@ -20,7 +20,6 @@ private slots:
     void arguments_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("mp3Mode");
         QTest::addColumn<QString>("codec");
         QTest::addColumn<QString>("bitrate");
         QTest::addColumn<QString>("channels");
@@ -29,38 +28,27 @@ private slots:
 
         const QString s16 = "pcm_s16le";
         // Defaults: the source's PCM codec, 128k, the source's channels.
-        QTest::newRow("MP3") << "MP3"
-                             << "vbr" << s16 << "128k"
-                             << "" << QStringList{"-ab", "128k", "-abr", "1"} << ".mp3";
-        QTest::newRow("WAV") << "WAV"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("MP3") << "MP3" << s16 << "128k"
+                             << "" << QStringList{"-ab", "128k"} << ".mp3";
+        QTest::newRow("WAV") << "WAV" << s16 << "128k"
                              << "" << QStringList{"-acodec", "pcm_s16le"} << ".wav";
-        QTest::newRow("FLAC") << "FLAC"
-                              << "vbr" << s16 << "128k"
+        QTest::newRow("FLAC") << "FLAC" << s16 << "128k"
                               << "" << QStringList{} << ".flac";
-        QTest::newRow("AAC") << "AAC"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("AAC") << "AAC" << s16 << "128k"
                              << "" << QStringList{"-ab", "128k"} << ".aac";
-        QTest::newRow("OGG") << "OGG"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("OGG") << "OGG" << s16 << "128k"
                              << "" << QStringList{"-ab", "128k"} << ".ogg";
-        QTest::newRow("M4A") << "M4A"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("M4A") << "M4A" << s16 << "128k"
                              << "" << QStringList{"-ab", "128k"} << ".m4a";
-        QTest::newRow("WMA") << "WMA"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("WMA") << "WMA" << s16 << "128k"
                              << "" << QStringList{"-ab", "128k"} << ".wma";
-        QTest::newRow("AC3") << "AC3"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("AC3") << "AC3" << s16 << "128k"
                              << "" << QStringList{"-ab", "128k"} << ".ac3";
-        QTest::newRow("M4R") << "M4R"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("M4R") << "M4R" << s16 << "128k"
                              << "" << QStringList{"-f", "mp4", "-ab", "128k"} << ".m4r";
-        QTest::newRow("APE") << "APE"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("APE") << "APE" << s16 << "128k"
                              << "" << QStringList{"-f", "wav", "-ab", "128k"} << ".ape";
-        QTest::newRow("AMR") << "AMR"
-                             << "vbr" << s16 << "128k"
+        QTest::newRow("AMR") << "AMR" << s16 << "128k"
                              << "" << QStringList{"-c:a", "libopencore_amrnb",
                                                   "-ac",  "1",
                                                   "-ar",  "8000",
@@ -68,81 +56,60 @@ private slots:
                              << ".amr";
 
         // Changed settings.
-        QTest::newRow("MP3 cbr mono 320k")
-            << "MP3"
-            << "cbr" << s16 << "320k"
-            << "1" << QStringList{"-ab", "320k", "-ac", "1"} << ".mp3";
-        QTest::newRow("mp3 lower case") << "mp3"
-                                        << "VBR" << s16 << "128k"
-                                        << "" << QStringList{"-ab", "128k", "-abr", "1"} << ".mp3";
-        QTest::newRow("MP3 vbr stereo 64k")
-            << "MP3"
-            << "vbr" << s16 << "64k"
-            << "2" << QStringList{"-ab", "64k", "-abr", "1", "-ac", "2"} << ".mp3";
-        QTest::newRow("MP3 cbr empty bitrate") << "MP3"
-                                               << "cbr" << s16 << ""
-                                               << "2" << QStringList{"-ac", "2"} << ".mp3";
+        QTest::newRow("MP3 mono 320k") << "MP3" << s16 << "320k"
+                                       << "1" << QStringList{"-ab", "320k", "-ac", "1"} << ".mp3";
+        QTest::newRow("mp3 lower case") << "mp3" << s16 << "128k"
+                                        << "" << QStringList{"-ab", "128k"} << ".mp3";
+        QTest::newRow("MP3 stereo 64k") << "MP3" << s16 << "64k"
+                                        << "2" << QStringList{"-ab", "64k", "-ac", "2"} << ".mp3";
+        QTest::newRow("MP3 empty bitrate") << "MP3" << s16 << ""
+                                           << "2" << QStringList{"-ac", "2"} << ".mp3";
         QTest::newRow("WAV u8 mono")
             << "WAV"
-            << "vbr"
             << "pcm_u8"
             << "320k"
             << "1" << QStringList{"-acodec", "pcm_u8", "-ac", "1"} << ".wav";
         QTest::newRow("WAV s32 stereo")
             << "WAV"
-            << "vbr"
             << "pcm_s32le"
             << "128k"
             << "2" << QStringList{"-acodec", "pcm_s32le", "-ac", "2"} << ".wav";
         QTest::newRow("WAV empty codec") << "WAV"
-                                         << "vbr"
                                          << ""
                                          << "128k"
                                          << "" << QStringList{} << ".wav";
-        QTest::newRow("FLAC mono ignores bitrate") << "FLAC"
-                                                   << "vbr" << s16 << "320k"
+        QTest::newRow("FLAC mono ignores bitrate") << "FLAC" << s16 << "320k"
                                                    << "1" << QStringList{"-ac", "1"} << ".flac";
-        QTest::newRow("AAC 64k stereo") << "AAC"
-                                        << "vbr" << s16 << "64k"
+        QTest::newRow("AAC 64k stereo") << "AAC" << s16 << "64k"
                                         << "2" << QStringList{"-ab", "64k", "-ac", "2"} << ".aac";
-        QTest::newRow("OGG 96k mono") << "OGG"
-                                      << "vbr" << s16 << "96k"
+        QTest::newRow("OGG 96k mono") << "OGG" << s16 << "96k"
                                       << "1" << QStringList{"-ab", "96k", "-ac", "1"} << ".ogg";
-        QTest::newRow("M4A 256k") << "M4A"
-                                  << "vbr" << s16 << "256k"
+        QTest::newRow("M4A 256k") << "M4A" << s16 << "256k"
                                   << "2" << QStringList{"-ab", "256k", "-ac", "2"} << ".m4a";
-        QTest::newRow("WMA 160k mono") << "WMA"
-                                       << "vbr" << s16 << "160k"
+        QTest::newRow("WMA 160k mono") << "WMA" << s16 << "160k"
                                        << "1" << QStringList{"-ab", "160k", "-ac", "1"} << ".wma";
-        QTest::newRow("AC3 192k") << "AC3"
-                                  << "vbr" << s16 << "192k"
+        QTest::newRow("AC3 192k") << "AC3" << s16 << "192k"
                                   << "2" << QStringList{"-ab", "192k", "-ac", "2"} << ".ac3";
         QTest::newRow("M4R 64k mono")
-            << "M4R"
-            << "vbr" << s16 << "64k"
+            << "M4R" << s16 << "64k"
             << "1" << QStringList{"-f", "mp4", "-ab", "64k", "-ac", "1"} << ".m4r";
-        QTest::newRow("APE mono") << "APE"
-                                  << "vbr" << s16 << "64k"
+        QTest::newRow("APE mono") << "APE" << s16 << "64k"
                                   << "1" << QStringList{"-f", "wav", "-ab", "64k", "-ac", "1"}
                                   << ".ape";
         QTest::newRow("AMR stereo 12.20k")
-            << "AMR"
-            << "vbr" << s16 << "12.20k"
+            << "AMR" << s16 << "12.20k"
             << "2"
             << QStringList{"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000", "-ab", "12.20k"}
             << ".amr";
         QTest::newRow("AMR empty bitrate")
-            << "AMR"
-            << "vbr" << s16 << ""
+            << "AMR" << s16 << ""
             << "" << QStringList{"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000"} << ".amr";
-        QTest::newRow("unknown format") << "XYZ"
-                                        << "vbr" << s16 << "128k"
+        QTest::newRow("unknown format") << "XYZ" << s16 << "128k"
                                         << "1" << QStringList{} << "";
     }
     void arguments()
     {
         QFETCH(QString, format);
-        QFETCH(QString, mp3Mode);
         QFETCH(QString, codec);
         QFETCH(QString, bitrate);
         QFETCH(QString, channels);
@@ -151,7 +118,6 @@ private slots:
 
         ConvertSettings s;
         s.oformat = format;
-        s.mp3Mode = mp3Mode;
         s.codec = codec;
         s.bitrate = bitrate;
         s.channels = channels;
@@ -159,7 +125,11 @@ private slots:
         const QString out = "/out/Live.2021" + extension;
         QStringList expected{"-i", "/in/Live.2021.wav"};
         expected << options << out;
-        QCOMPARE(convert::buildArguments("/in/Live.2021.wav", s, out), expected);
+        // The MP3 mode never enters the arguments.
+        for (const char *mode : {"vbr", "cbr", ""}) {
+            s.mp3Mode = mode;
+            QCOMPARE(convert::buildArguments("/in/Live.2021.wav", s, out), expected);
+        }
         // Without a free name ffmpeg gets no output file.
         expected.removeLast();
         QCOMPARE(convert::buildArguments("/in/Live.2021.wav", s, QString()), expected);
@@ -188,7 +158,6 @@ private slots:
         QFETCH(bool, mapped);
         ConvertSettings s;
         s.oformat = format;
-        s.mp3Mode = "cbr";
         const QStringList args = convert::buildArguments(input, s, "/o/x");
         QCOMPARE(args.last(), QString("/o/x"));
         const QStringList map{"-map_metadata", "0:s:a:0"};
