@@ -1,7 +1,6 @@
 // The cut page driven as a user would: songs added through the dialogs and
 // drops (real ffprobe), the preview (real mpv) and the range controls.
 
-#include "PageTestKit.h"
 #include "ClippingWidget.h"
 #include "ClueFrame.h"
 #include "ConfirmDialog.h"
@@ -9,6 +8,7 @@
 #include "InputItem.h"
 #include "MenuDialog.h"
 #include "MpvClient.h"
+#include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
 #include "TestMedia.h"
@@ -76,14 +76,6 @@ class TestClippingPage : public QObject
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton, {},
                           QPoint(button->width() / 2, button->height() / 2));
-    }
-    static void mouse(QWidget *w, QEvent::Type type, const QPoint &pos)
-    {
-        QMouseEvent event(type, pos, w->mapToGlobal(pos),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(w, &event);
     }
     static void waitForAdd(ClippingWidget &page)
     {
@@ -487,44 +479,17 @@ private slots:
         QCOMPARE(page->timeHint->kind(), 1);
 
         // The range hint bobs 0 .. 10 .. 0 below the slider, one step a tick.
-        QList<int> offsets;
         const int base =
             ui->progressSlider->mapTo(page.get(), QPoint(0, 0)).y() + ui->progressSlider->height();
-        struct Watch : QObject
-        {
-            ClippingWidget *page;
-            QList<int> *out;
-            int base;
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (o == page && e->type() == QEvent::Timer &&
-                    static_cast<QTimerEvent *>(e)->timerId() == page->rangeHintTimerId)
-                    out->append(page->rangeHint->y() - base);
-                return false;
-            }
-        } watch;
-        watch.page = page.get();
-        watch.out = &offsets;
-        watch.base = base;
-        page->installEventFilter(&watch);
-        QTRY_VERIFY_WITH_TIMEOUT(offsets.size() >= 44, 15000);
-        page->removeEventFilter(&watch);
-        // Samples lag a tick; find the cycle's start at the repeated 0.
-        int start = -1;
-        for (int i = 1; i + 21 < offsets.size() && start < 0; ++i)
-            if (offsets[i - 1] == 0 && offsets[i] == 0)
-                start = i;
-        QVERIFY2(start >= 0, qPrintable(QString::number(offsets.size())));
-        QList<int> cycle = offsets.mid(start, 21);
-        QCOMPARE(cycle,
-                 (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+        pagekit::TickRecorder ticks(
+            page.get(), [&] { return page->rangeHintTimerId; },
+            [&] { return page->rangeHint->y() - base; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.samples.size() >= 44, 15000);
+        QCOMPARE(pagekit::firstCycle(ticks.samples), pagekit::bobCycle());
 
         // Dragging a handle puts the range hint away for good.
         RangeSlider *slider = ui->progressSlider;
-        const QPoint lower(8, 20);
-        mouse(slider, QEvent::MouseButtonPress, lower);
-        mouse(slider, QEvent::MouseMove, QPoint(60, 20));
-        mouse(slider, QEvent::MouseButtonRelease, QPoint(60, 20));
+        pagekit::drag(slider, QPoint(8, 20), QPoint(60, 20));
         QVERIFY(page->rangeHint->isHidden());
         QVERIFY(gUserInfo->clueTip);
 

@@ -8,10 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QLocalSocket>
 #include <QMap>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +39,68 @@ inline QTimer *answerModals(const std::function<void(QWidget *)> &answer,
     });
     timer->start();
     return timer;
+}
+
+// One left-button mouse event sent straight to `w`, as a press, move or release at `pos`.
+inline void mouse(QWidget *w, QEvent::Type type, const QPoint &pos)
+{
+    QMouseEvent event(
+        type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// Presses at `from`, moves to `to` and releases there.
+inline void drag(QWidget *w, const QPoint &from, const QPoint &to)
+{
+    mouse(w, QEvent::MouseButtonPress, from);
+    mouse(w, QEvent::MouseMove, to);
+    mouse(w, QEvent::MouseButtonRelease, to);
+}
+
+// Records `offset()` whenever `page` gets a tick of the timer `timerId()`, before the page
+// handles it: what the previous tick left.
+class TickRecorder : public QObject
+{
+public:
+    TickRecorder(QObject *page, std::function<int()> timerId, std::function<int()> offset)
+        : page(page), timerId(std::move(timerId)), offset(std::move(offset))
+    {
+        page->installEventFilter(this);
+    }
+    ~TickRecorder() override { page->removeEventFilter(this); }
+
+    QList<int> samples;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == page && e->type() == QEvent::Timer &&
+            static_cast<QTimerEvent *>(e)->timerId() == timerId())
+            samples.append(offset());
+        return false;
+    }
+
+private:
+    QObject *page;
+    std::function<int()> timerId;
+    std::function<int()> offset;
+};
+
+// How far below its place a first-use bubble stands on each tick of one bobbing cycle.
+inline QList<int> bobCycle()
+{
+    return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+}
+
+// One cycle out of a recorder's samples, from the repeated 0 where one cycle ends and
+// the next begins; empty when the samples hold none.
+inline QList<int> firstCycle(const QList<int> &samples)
+{
+    for (int i = 1; i + 21 < samples.size(); ++i)
+        if (samples[i - 1] == 0 && samples[i] == 0)
+            return samples.mid(i, 21);
+    return {};
 }
 
 // A sound server of the test's own: its previews and end sounds then neither reach
