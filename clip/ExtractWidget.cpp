@@ -123,7 +123,9 @@ bool ExtractWidget::hasPendingUndo() const
 void ExtractWidget::setGuideHighlight(bool on)
 {
     qDebug().noquote() << objectName() << "setGuideHighlight" << on;
-    setSliderMode(on ? 1 : 0);
+    // After the guide a selected video keeps its handles in sight: they are still there
+    // to be dragged, and the fields show the range they hold.
+    setSliderMode(on || currentInput() ? 1 : 0);
 }
 
 bool ExtractWidget::isWorking() const
@@ -411,11 +413,8 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     slider->setUpperValue(d);
     ui->timeEdit->setTime(timeOf(int(d * 0.25)));
     ui->timeEdit->setTimeRange(timeOf(int(d * 0.1)), timeOf(d));
-    // The page shows only the single-range panel. The handles were set before the mode
-    // let them reach the time fields, which show the range from here on.
+    // The page shows only the single-range panel.
     setSliderMode(1);
-    ui->handStartTime->setTime(timeOf(0));
-    ui->handEndTime->setTime(timeOf(d));
     const int dot = profile.fileName.lastIndexOf(QLatin1Char('.'));
     ui->lineEdit->setText((dot < 0 ? profile.fileName : profile.fileName.left(dot)) +
                           QStringLiteral("_1.MP3"));
@@ -557,9 +556,10 @@ void ExtractWidget::slot_progessRangeSlider_sliderReleased()
         restartTimer(positionTimerId, kPositionMs);
 }
 
+// The fields follow the handles whatever the slider draws: a guide may have changed that.
 void ExtractWidget::slot_lowerValueChanged(int value)
 {
-    if (sender() != ui->progressSlider || ui->progressSlider->mode != 1)
+    if (sender() != ui->progressSlider || pageMode != 1)
         return;
     ui->handStartTime->setTime(timeOf(value));
     if (player && positionTimerId == -1)
@@ -568,13 +568,13 @@ void ExtractWidget::slot_lowerValueChanged(int value)
 
 void ExtractWidget::slot_upperValueChanged(int value)
 {
-    if (sender() == ui->progressSlider && ui->progressSlider->mode == 1)
+    if (sender() == ui->progressSlider && pageMode == 1)
         ui->handEndTime->setTime(timeOf(value));
 }
 
 void ExtractWidget::slot_dragValueChange()
 {
-    if (!rangeHint || rangeHint->isHidden())
+    if (sender() != ui->progressSlider || !rangeHint || rangeHint->isHidden())
         return;
     rangeHint->hide();
     gUserInfo->clueTip = true;

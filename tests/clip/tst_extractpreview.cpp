@@ -1,6 +1,7 @@
 // The extraction page's own player: selection, seeking, the range and its audition,
 // on generated clips played through the test's sound server.
 
+#include "ClueFrame.h"
 #include "DemuxThread.h"
 #include "EndSound.h"
 #include "ExtractWidget.h"
@@ -8,6 +9,7 @@
 #include "MenuDialog.h"
 #include "OutputItem.h"
 #include "OutputSide.h"
+#include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
 #include "TestMedia.h"
@@ -23,6 +25,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <memory>
 
@@ -125,6 +128,8 @@ private slots:
         const QStringList h264{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
         QVERIFY(
             testmedia::generate(p("clip.mp4"), picture + tone + h264 + QStringList{"-c:a", "aac"}));
+        QVERIFY(testmedia::generate(p("short.mp4"), QStringList{"-t", "3"} + picture + tone + h264 +
+                                                        QStringList{"-c:a", "aac", "-t", "3"}));
         QVERIFY(testmedia::generate(p("vonly.mp4"), picture + h264));
         QVERIFY(testmedia::generate(p("aonly.mka"), tone + QStringList{"-c:a", "flac"}));
         QFile fake(p("bad.mp4"));
@@ -245,6 +250,63 @@ private slots:
         QVERIFY(!f->playCheck->isChecked());
         QCOMPARE(slider->currentValue(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(pts(*page) < 300, 5000);
+    }
+
+    // The guide highlights the range while it runs. Once it has ended with a video
+    // selected, the time fields still follow the handles, and the fragment is the
+    // range they show.
+    void fieldsFollowTheHandlesAfterTheGuide()
+    {
+        gUserInfo->setOutputFolder(p("out_guide"));
+        auto page = makePage();
+        page->setGuideHighlight(true);
+        drop(*page, {"clip.mp4", "short.mp4"});
+        QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 200, 10000);
+        page->setGuideHighlight(false);
+        Ui::ExtractWidget *f = ui(*page);
+        RangeSlider *slider = f->progressSlider;
+        QCOMPARE(slider->mode, 1); // the handles stay in sight
+        const auto shown = [](QTimeEdit *edit) { return edit->time().msecsSinceStartOfDay(); };
+        const auto x = [&](int ms) {
+            return rangeslider::valueToX(ms, 0, slider->maximum(), slider->width());
+        };
+
+        pagekit::drag(slider, {x(0) - 4, 20}, {x(1000), 20});
+        QVERIFY2(slider->lowerValue() > 500, qPrintable(QString::number(slider->lowerValue())));
+        QCOMPARE(shown(f->handStartTime), slider->lowerValue());
+        pagekit::drag(slider, {x(slider->maximum()) + 4, 20}, {x(3000), 20});
+        QVERIFY2(slider->upperValue() < 3500, qPrintable(QString::number(slider->upperValue())));
+        QCOMPARE(shown(f->handEndTime), slider->upperValue());
+        // The clock button puts the end at the marker.
+        QTest::mouseClick(f->playCheck, Qt::LeftButton);
+        slider->setCurrentValue(2500);
+        QTest::mouseClick(f->rbtnend, Qt::LeftButton);
+        QCOMPARE(slider->upperValue(), 2500);
+        QCOMPARE(shown(f->handEndTime), 2500);
+        const int start = shown(f->handStartTime);
+        const int end = shown(f->handEndTime);
+
+        QTest::mouseClick(f->outputButton, Qt::LeftButton);
+        OutputSide *side = page->outputSide();
+        QCOMPARE(side->rowCount(), 1);
+        QCOMPARE(side->row(0)->startMs(), start);
+        QCOMPARE(side->row(0)->endMs(), end);
+        QTest::mouseClick(f->startStaticButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f->stackedWidget_3->currentIndex() == 0, 30000);
+        QCOMPARE(side->row(0)->state(), 2);
+        const double seconds = ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0",
+                                        p("out_guide/clip_1_1.MP3")})
+                                   .toDouble();
+        QVERIFY2(qAbs(seconds - (end - start) / 1000.0) <= 0.15,
+                 qPrintable(QString::number(seconds)));
+
+        // Each selection shows its own video's whole length.
+        for (int row : {1, 0}) {
+            f->inputList->setCurrentRow(row);
+            QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
+            QCOMPARE(shown(f->handStartTime), 0);
+            QCOMPARE(shown(f->handEndTime), slider->maximum());
+        }
     }
 
     void extraction()
