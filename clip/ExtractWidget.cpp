@@ -246,6 +246,7 @@ void ExtractWidget::dropTimeHint()
     timeHint->close();
     timeHint->deleteLater();
     timeHint = nullptr;
+    stopTimer(timeHintTimerId);
 }
 
 void ExtractWidget::emptied()

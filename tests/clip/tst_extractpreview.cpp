@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -135,6 +136,12 @@ private slots:
         QFile fake(p("bad.mp4"));
         QVERIFY(fake.open(QIODevice::WriteOnly));
         fake.write("not a video");
+    }
+
+    void init()
+    {
+        gUserInfo->clueTip = false;
+        gUserInfo->setTimeTip(false);
     }
 
     void selectionPlays()
@@ -307,6 +314,104 @@ private slots:
             QCOMPARE(shown(f->handStartTime), 0);
             QCOMPARE(shown(f->handEndTime), slider->maximum());
         }
+    }
+
+    void hintsComeOnceAndBob()
+    {
+        auto page = makePage();
+        Ui::ExtractWidget *f = ui(*page);
+        drop(*page, {"clip.mp4", "short.mp4"});
+        QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
+        QVERIFY(page->rangeHint && page->timeHint);
+        QCOMPARE(page->rangeHint->kind(), 0);
+        QCOMPARE(page->timeHint->kind(), 1);
+        QVERIFY(page->rangeHint->isVisible() && page->timeHint->isVisible());
+        f->inputList->setCurrentRow(1);
+        f->inputList->setCurrentRow(0);
+        QCOMPARE(page->findChildren<ClueFrame *>().size(), 2); // made once
+
+        // Both bob 0 .. 10 .. 0 px below their places, one step a tick.
+        const QPoint slider = f->progressSlider->mapTo(page.get(), QPoint(0, 0));
+        const QPoint start = f->rbtnStart->mapTo(page.get(), QPoint(0, 0));
+        {
+            pagekit::TickRecorder range(
+                page.get(), [&] { return page->rangeHintTimerId; },
+                [&] { return page->rangeHint->y() - slider.y() - f->progressSlider->height(); });
+            pagekit::TickRecorder time(
+                page.get(), [&] { return page->timeHintTimerId; },
+                [&] { return page->timeHint->y() - start.y() - f->rbtnend->height(); });
+            QTRY_VERIFY_WITH_TIMEOUT(range.samples.size() >= 44 && time.samples.size() >= 44,
+                                     20000);
+            QCOMPARE(pagekit::firstCycle(range.samples), pagekit::bobCycle());
+            QCOMPARE(pagekit::firstCycle(time.samples), pagekit::bobCycle());
+            QCOMPARE(page->rangeHint->x(), slider.x() - 3);
+            QCOMPARE(page->timeHint->x(), start.x() + 25 - page->timeHint->width());
+        }
+
+        // An emptied list hides the range hint for the run and forgets the time hint,
+        // which the next video brings back.
+        {
+            std::unique_ptr<QTimer> answer(pagekit::answerModals(
+                [](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); }));
+            QTest::mouseClick(f->clearinButton, Qt::LeftButton);
+        }
+        QCOMPARE(f->inputList->count(), 0);
+        QVERIFY(page->rangeHint->isHidden());
+        QVERIFY(!page->timeHint);
+        QCOMPARE(page->timeHintTimerId, -1);
+        drop(*page, {"clip.mp4"});
+        QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
+        QVERIFY(page->rangeHint->isHidden());
+        QVERIFY(page->timeHint && page->timeHint->isVisible());
+    }
+
+    void hintsGoForGood_data()
+    {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("close buttons") << false;
+        QTest::newRow("handle dragged") << true;
+    }
+
+    void hintsGoForGood()
+    {
+        QFETCH(bool, drag);
+        {
+            auto page = playing();
+            Ui::ExtractWidget *f = ui(*page);
+            QVERIFY(page->rangeHint && page->timeHint);
+            // Only the slider's own drags count.
+            QMetaObject::invokeMethod(page.get(), "slot_dragValueChange");
+            QVERIFY(page->rangeHint->isVisible());
+            QVERIFY(!gUserInfo->clueTip);
+            if (drag) {
+                RangeSlider *slider = f->progressSlider;
+                const int x = rangeslider::valueToX(0, 0, slider->maximum(), slider->width());
+                pagekit::drag(slider, {x - 4, 20}, {x + 40, 20});
+            } else {
+                QTest::mouseClick(page->rangeHint->findChild<QPushButton *>("pushButton"),
+                                  Qt::LeftButton);
+                QCOMPARE(page->rangeHintTimerId, -1);
+            }
+            QVERIFY(page->rangeHint->isHidden());
+            QVERIFY(gUserInfo->clueTip);
+            QTest::mouseClick(page->timeHint->findChild<QPushButton *>("pushButton"),
+                              Qt::LeftButton);
+            QVERIFY(page->timeHint->isHidden());
+            QVERIFY(gUserInfo->timeTip());
+            QCOMPARE(page->timeHintTimerId, -1);
+            f->inputList->setCurrentRow(-1);
+            f->inputList->setCurrentRow(0);
+            QVERIFY(page->rangeHint->isHidden() && page->timeHint->isHidden());
+            QCOMPARE(page->findChildren<ClueFrame *>().size(), 2);
+        }
+        // The flags are kept with the settings: the next run's page shows neither bubble.
+        gUserInfo->save();
+        gUserInfo->clueTip = false;
+        gUserInfo->setTimeTip(false);
+        gUserInfo->load(1920);
+        QVERIFY(gUserInfo->clueTip && gUserInfo->timeTip());
+        auto page = playing();
+        QVERIFY(page->findChildren<ClueFrame *>().isEmpty());
     }
 
     void extraction()
