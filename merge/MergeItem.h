@@ -12,7 +12,7 @@ class MergeItem;
 }
 
 // One row of the merge list: a source file, the range of it that joins the
-// merge, and the transcode of that range into an intermediate MP3.
+// merge, and the transcode of that range into an intermediate WAV.
 class MergeItem : public QWidget
 {
     Q_OBJECT

@@ -8,6 +8,10 @@
 
 namespace mergejobs {
 
+namespace {
+const QString kIntermediateSuffix = QStringLiteral(".WAV");
+} // namespace
+
 QString timeText(int ms)
 {
     return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
@@ -26,7 +30,7 @@ QString intermediateBase(const QString &folder, int startMs, int endMs)
 QString freeIntermediatePath(const QString &base)
 {
     for (int i = 1; i <= 999; ++i) {
-        const QString path = base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".MP3");
+        const QString path = base + QLatin1Char('-') + QString::number(i) + kIntermediateSuffix;
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
             return path;
@@ -37,7 +41,7 @@ QString freeIntermediatePath(const QString &base)
 QString claimIntermediatePath(const QString &base)
 {
     for (int i = 1; i <= 999; ++i) {
-        const QString path = base + QLatin1Char('-') + QString::number(i) + QStringLiteral(".MP3");
+        const QString path = base + QLatin1Char('-') + QString::number(i) + kIntermediateSuffix;
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink() && outputnames::claimOutputFile(path))
             return path;
@@ -53,8 +57,8 @@ QStringList transcodeArguments(const QString &input, int startMs, int endMs, con
             QStringLiteral("2"),
             QStringLiteral("-ar"),
             QStringLiteral("44100"),
-            QStringLiteral("-ab"),
-            QStringLiteral("128k"),
+            QStringLiteral("-rf64"),
+            QStringLiteral("auto"),
             QStringLiteral("-ss"),
             timeText(startMs),
             QStringLiteral("-t"),
@@ -108,8 +112,8 @@ QStringList joinArguments(const QString &listPath, const QString &resultPath)
             QStringLiteral("concat"),
             QStringLiteral("-i"),
             listPath,
-            QStringLiteral("-c"),
-            QStringLiteral("copy"),
+            QStringLiteral("-ab"),
+            QStringLiteral("128k"),
             resultPath};
 }
 

@@ -19,7 +19,7 @@ QString stampText(int ms);
 // its counter.
 QString intermediateBase(const QString &folder, int startMs, int endMs);
 
-// The first of base-1.MP3 .. base-999.MP3 that is free (a dangling link counts
+// The first of base-1.WAV .. base-999.WAV that is free (a dangling link counts
 // as taken); empty when all are taken.
 QString freeIntermediatePath(const QString &base);
 
@@ -27,7 +27,9 @@ QString freeIntermediatePath(const QString &base);
 // meanwhile is passed over rather than written over; empty when none is free.
 QString claimIntermediatePath(const QString &base);
 
-// One range of `input` into a 44.1 kHz stereo 128 kb/s MP3 at `output`.
+// One range of `input` into 44.1 kHz stereo PCM at `output` (a WAV file, RF64
+// past 4 GB). PCM because an encoded part would bring its encoder's delay and
+// padding into every joint; the join encodes once.
 QStringList transcodeArguments(const QString &input, int startMs, int endMs, const QString &output);
 
 // The length the transcode's progress is measured against: with "-ss" after
@@ -48,8 +50,9 @@ int joinCoverValue(float progress);
 
 // The concat list: one "file <name>\r\n" line per intermediate, in order.
 QByteArray concatList(const QStringList &fileNames);
-// The join of the list's files by stream copy. The list holds only bare names
-// of our own, so the concat input's safe mode stays on.
+// The join of the list's files, read back to back and encoded once into a
+// 128 kb/s MP3. The list holds only bare names of our own, so the concat
+// input's safe mode stays on.
 QStringList joinArguments(const QString &listPath, const QString &resultPath);
 // "合并文件-" + the time of day as "HH_mm_ss_zzz".
 QString resultName(const QTime &time);

@@ -40,19 +40,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("range") << 60000 << 90500 << QStringList() << "00:01:00.000"
                                << "00:00:30.500"
-                               << "00_01_00_000-00_01_30_500-1.MP3";
+                               << "00_01_00_000-00_01_30_500-1.WAV";
         QTest::newRow("first taken")
-            << 60000 << 90500 << QStringList{"00_01_00_000-00_01_30_500-1.MP3"} << "00:01:00.000"
+            << 60000 << 90500 << QStringList{"00_01_00_000-00_01_30_500-1.WAV"} << "00:01:00.000"
             << "00:00:30.500"
-            << "00_01_00_000-00_01_30_500-2.MP3";
+            << "00_01_00_000-00_01_30_500-2.WAV";
         QTest::newRow("dangling link taken")
-            << 60000 << 90500 << QStringList{"link:00_01_00_000-00_01_30_500-1.MP3"}
+            << 60000 << 90500 << QStringList{"link:00_01_00_000-00_01_30_500-1.WAV"}
             << "00:01:00.000"
             << "00:00:30.500"
-            << "00_01_00_000-00_01_30_500-2.MP3";
+            << "00_01_00_000-00_01_30_500-2.WAV";
         QTest::newRow("whole 3 min") << 0 << 180000 << QStringList() << "00:00:00.000"
                                      << "00:03:00.000"
-                                     << "00_00_00_000-00_03_00_000-1.MP3";
+                                     << "00_00_00_000-00_03_00_000-1.WAV";
     }
     void arguments()
     {
@@ -75,8 +75,8 @@ private slots:
             mergejobs::freeIntermediatePath(mergejobs::intermediateBase(dir.path(), start, end));
         QCOMPARE(path, dir.path() + "/" + name);
         const QStringList args = mergejobs::transcodeArguments("/music/-a.wav", start, end, path);
-        QCOMPARE(args, (QStringList{"-i", "/music/-a.wav", "-ac", "2", "-ar", "44100", "-ab",
-                                    "128k", "-ss", ss, "-t", t, path}));
+        QCOMPARE(args, (QStringList{"-i", "/music/-a.wav", "-ac", "2", "-ar", "44100", "-rf64",
+                                    "auto", "-ss", ss, "-t", t, path}));
     }
 
     void allNamesTaken()
@@ -84,7 +84,7 @@ private slots:
         QTemporaryDir dir;
         const QString base = mergejobs::intermediateBase(dir.path(), 0, 1000);
         for (int i = 1; i <= 999; ++i) {
-            QFile f(base + QString("-%1.MP3").arg(i));
+            QFile f(base + QString("-%1.WAV").arg(i));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QVERIFY(mergejobs::freeIntermediatePath(base).isEmpty());

@@ -1,5 +1,6 @@
-// The merge page with the real ffmpeg: joins in list order, reordering by
-// buttons and by drag, cancel, failures that end the merge, and the guide.
+// The merge page with the real ffmpeg: joins in list order and without gaps,
+// reordering by buttons and by drag, cancel, failures that end the merge, and
+// the guide.
 
 #include "CoverFrame.h"
 #include "EndSound.h"
@@ -27,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 class UrlCatcher : public QObject
@@ -103,6 +105,44 @@ class TestMergePage : public QObject
         }
         return true;
     }
+    // The decoded length in seconds, from ffprobe's frames: the container's own
+    // figure for an MP3 counts whole frames, the encoder's delay and padding too.
+    static double decodedSeconds(const QString &file)
+    {
+        QProcess p;
+        p.start("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                     "frame=nb_samples", "-of", "csv=p=0", file});
+        p.waitForFinished(60000);
+        qint64 samples = 0;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+            samples += line.trimmed().toLongLong();
+        return double(samples) / 44100.0;
+    }
+    // The level in dB of the quietest 5 ms window of the decoded result and where
+    // it lies; the first and last window are left out.
+    static double quietestWindow(const QString &file, double *at)
+    {
+        QProcess p;
+        p.start("/usr/bin/ffmpeg",
+                {"-v", "error", "-i", file, "-ac", "1", "-ar", "44100", "-f", "s16le", "-"});
+        p.waitForFinished(60000);
+        const QByteArray pcm = p.readAllStandardOutput();
+        const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+        const int window = 220;
+        const int windows = int(pcm.size() / 2 / window);
+        double quietest = 0;
+        for (int w = 1; w + 1 < windows; ++w) {
+            double sum = 0;
+            for (int i = w * window; i < (w + 1) * window; ++i)
+                sum += double(s[i]) * s[i];
+            const double db = 10 * std::log10(qMax(sum / window, 1e-3) / (32768.0 * 32768.0));
+            if (db < quietest) {
+                quietest = db;
+                *at = w * window / 44100.0;
+            }
+        }
+        return quietest;
+    }
     // Runs one merge of the page's rows to its done look; the result path.
     QString merge(MergeWidget &page, bool start = true)
     {
@@ -139,6 +179,17 @@ private slots:
                                     {"-f", "lavfi", "-i", "sine=frequency=880:duration=3"}));
         QVERIFY(testmedia::tone(media.path() + "/long.wav", 600));
         QVERIFY(testmedia::tone(media.path() + "/m60.wav", 60));
+        // Odd lengths and rates, so a part's end falls between samples.
+        QVERIFY(testmedia::tone(media.path() + "/g440.wav", 7.001, {"-ac", "2"}));
+        QVERIFY(testmedia::generate(
+            media.path() + "/g48.wav",
+            {"-f", "lavfi", "-i", "sine=frequency=523:sample_rate=48000:duration=1.337"}));
+        QVERIFY(testmedia::generate(media.path() + "/g22.wav",
+                                    {"-f", "lavfi", "-i",
+                                     "sine=frequency=660:sample_rate=22050:duration=2.001", "-ac",
+                                     "2"}));
+        QVERIFY(testmedia::generate(media.path() + "/g880.mp3",
+                                    {"-f", "lavfi", "-i", "sine=frequency=880:duration=4"}));
         endsound::setHandler([this](const QString &file) { sounds << file; });
         QDesktopServices::setUrlHandler("file", &catcher, "open");
     }
@@ -177,10 +228,10 @@ private slots:
 
     void listAndJoinLines()
     {
-        QCOMPARE(mergejobs::concatList({"a-1.MP3", "b-2.MP3"}),
-                 QByteArray("file a-1.MP3\r\nfile b-2.MP3\r\n"));
+        QCOMPARE(mergejobs::concatList({"a-1.WAV", "b-2.WAV"}),
+                 QByteArray("file a-1.WAV\r\nfile b-2.WAV\r\n"));
         QCOMPARE(mergejobs::joinArguments("/d/l.txt", "/o/r.mp3"),
-                 (QStringList{"-f", "concat", "-i", "/d/l.txt", "-c", "copy", "/o/r.mp3"}));
+                 (QStringList{"-f", "concat", "-i", "/d/l.txt", "-ab", "128k", "/o/r.mp3"}));
         QCOMPARE(mergejobs::resultName(QTime(9, 5, 7, 42)), QString("合并文件-09_05_07_042"));
     }
 
@@ -226,7 +277,7 @@ private slots:
                         QFileInfo(mergejobs::intermediateBase("", 0, row(page, i)->rangeEnd()))
                             .fileName()
                             .toUtf8() +
-                        "-1.MP3\r\n";
+                        "-1.WAV\r\n";
         const QString first = merge(page);
         QCOMPARE(listText, expected);
         watcher.removePath(appDataFolder());
@@ -286,6 +337,53 @@ private slots:
         const QString third = merge(page);
         QVERIFY(onlySilence(silences(third), 5, 6));
         page.findChild<CoverFrame *>()->findChild<QPushButton *>("okButton")->click();
+    }
+
+    // The rows' ranges follow each other without a gap: the result is as long as
+    // the ranges together, and a continuous tone cut into parts and merged back
+    // has no quiet window at its joints.
+    void gaplessJoin_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QVector<int>>("ranges"); // start and end per file, -1: its end
+        QTest::newRow("a tone cut into three") << QStringList{"g440.wav"} << QVector<int>{};
+        QTest::newRow("five parts of four sources")
+            << QStringList{"g48.wav", "g22.wav", "g440.wav", "g48.wav", "g880.mp3"}
+            << QVector<int>{0, -1, 0, -1, 1234, 3456, 111, 999, 500, 2500};
+    }
+    void gaplessJoin()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QVector<int>, ranges);
+        MergeWidget page;
+        page.resize(1261, 637);
+        page.show();
+        double expected = 0;
+        if (ranges.isEmpty()) {
+            // As the edit dialog's "equal parts" hands them to the page.
+            const MediaProfile tone = probed(files.first());
+            for (const mergejobs::Piece &piece : mergejobs::equalParts(tone.durationMs, 3)) {
+                page.item_add(tone, piece.start, piece.end, piece.index);
+                expected += (piece.end - piece.start) / 1000.0;
+            }
+        } else {
+            for (int i = 0; i < files.size(); ++i) {
+                const MediaProfile p = probed(files[i]);
+                const int end = ranges[2 * i + 1] < 0 ? p.durationMs : ranges[2 * i + 1];
+                page.item_add(p, ranges[2 * i], end, 0);
+                expected += (end - ranges[2 * i]) / 1000.0;
+            }
+        }
+        const QString result = merge(page);
+        QVERIFY(!result.isEmpty());
+        const double length = decodedSeconds(result);
+        QVERIFY2(qAbs(length - expected) < 0.003,
+                 qPrintable(QString("%1 s for %2 s of ranges").arg(length).arg(expected)));
+        double at = -1;
+        const double quietest = quietestWindow(result, &at);
+        QVERIFY2(quietest > -40, qPrintable(QString("%1 dB at %2 s").arg(quietest).arg(at)));
+        page.findChild<CoverFrame *>()->findChild<QPushButton *>("okButton")->click();
+        QFile::remove(result);
     }
 
     void cancelDuringTranscodes()

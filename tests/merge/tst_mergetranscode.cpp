@@ -11,10 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+#include <sys/stat.h>
 
 class TestMergeTranscode : public QObject
 {
@@ -65,7 +68,7 @@ private slots:
         QVERIFY(row.isDone());
         const QString out = row.intermediatePath();
         QCOMPARE(QFileInfo(out).absolutePath(), QFileInfo(appDataFolder()).absoluteFilePath());
-        QCOMPARE(QFileInfo(out).fileName(), QString("00_01_00_000-00_03_00_000-1.MP3"));
+        QCOMPARE(QFileInfo(out).fileName(), QString("00_01_00_000-00_03_00_000-1.WAV"));
 
         QList<int> values;
         for (const QList<QVariant> &args : progress)
@@ -77,9 +80,9 @@ private slots:
         const auto info = testmedia::probeStreams(out);
         QCOMPARE(info.value("sample_rate"), QString("44100"));
         QCOMPARE(info.value("channels"), QString("2"));
-        QVERIFY(qAbs(info.value("bit_rate").toInt() - 128000) < 8000);
-        QVERIFY2(qAbs(info.value("duration").toDouble() - 120.0) < 0.15,
-                 qPrintable(info.value("duration")));
+        QCOMPARE(info.value("codec_name"), QString("pcm_s16le"));
+        // PCM holds the range to the sample: 120 s at 44.1 kHz, no encoder delay.
+        QCOMPARE(info.value("duration").toDouble(), 120.0);
 
         QTest::qWait(1200);
         QCOMPARE(succ.count(), 1);
@@ -89,20 +92,26 @@ private slots:
     }
 
     // A range of a fifth of a long source: against the whole source the values
-    // would stay at 20 or below until the end.
+    // would stay at 20 or below until the end. PCM is written faster than the
+    // row polls, so the source comes through a pipe at 100 times its pace.
     void progressAgainstTheRange()
     {
-        const QString longTone = media.path() + "/long.wav";
-        QVERIFY(testmedia::generate(longTone, {"-f", "lavfi", "-i",
-                                               "sine=frequency=440:sample_rate=8000:duration=1800",
-                                               "-ac", "1"}));
+        const QString pipe = media.path() + "/long.wav";
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QProcess writer;
+        writer.start("/usr/bin/ffmpeg", {"-v", "quiet", "-readrate", "100", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:sample_rate=8000:duration=1800", "-ac",
+                                         "1", "-f", "wav", "-y", pipe});
+        QVERIFY(writer.waitForStarted());
         MergeItem row;
-        row.setProfile(profileOf(longTone, 1800000));
+        row.setProfile(profileOf(pipe, 1800000));
         row.setRange(60000, 420000);
         QSignalSpy progress(&row, &MergeItem::progress);
         QSignalSpy succ(&row, &MergeItem::succ);
         row.startTranscode();
         QTRY_VERIFY_WITH_TIMEOUT(succ.count() == 1, 180000);
+        // The writer ends on the closed pipe.
+        QTRY_COMPARE_WITH_TIMEOUT(writer.state(), QProcess::NotRunning, 30000);
         QList<int> values;
         for (const QList<QVariant> &args : progress)
             values << args.at(0).toInt();
@@ -111,8 +120,10 @@ private slots:
         for (int v : values.mid(0, values.size() - 1))
             beyondTheSource |= v >= 25;
         QVERIFY2(beyondTheSource, qPrintable(QString("%1 values").arg(values.size())));
+        QCOMPARE(testmedia::probeStreams(row.intermediatePath()).value("duration").toDouble(),
+                 360.0);
         row.removeIntermediate();
-        QFile::remove(longTone);
+        QFile::remove(pipe);
     }
 
     void stopKillsFfmpeg()
@@ -153,7 +164,7 @@ private slots:
     {
         const QString base = mergejobs::intermediateBase(appDataFolder(), 1000, 2000);
         for (int i = 1; i <= 999; ++i) {
-            QFile f(base + QString("-%1.MP3").arg(i));
+            QFile f(base + QString("-%1.WAV").arg(i));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         const QStringList before = dataFiles();
@@ -168,7 +179,7 @@ private slots:
         QCOMPARE(row.state(), int(MergeItem::New));
         QCOMPARE(dataFiles(), before);
         for (int i = 1; i <= 999; ++i)
-            QFile::remove(base + QString("-%1.MP3").arg(i));
+            QFile::remove(base + QString("-%1.WAV").arg(i));
     }
 
     void destroyedWhileRunning()
