@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileSystemWatcher>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -384,6 +385,64 @@ private slots:
         QVERIFY2(quietest > -40, qPrintable(QString("%1 dB at %2 s").arg(quietest).arg(at)));
         page.findChild<CoverFrame *>()->findChild<QPushButton *>("okButton")->click();
         QFile::remove(result);
+    }
+
+    // Each arrow swaps the file and the range with the neighbour's; at the ends it
+    // does nothing. The row widgets and the selection look stay where they are.
+    void arrows_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("up, second row") << 1 << "upButton"
+                                        << "bacd";
+        QTest::newRow("up, third row") << 2 << "upButton"
+                                       << "acbd";
+        QTest::newRow("up, last row") << 3 << "upButton"
+                                      << "abdc";
+        QTest::newRow("up, first row") << 0 << "upButton"
+                                       << "abcd";
+        QTest::newRow("down, first row") << 0 << "downButton"
+                                         << "bacd";
+        QTest::newRow("down, third row") << 2 << "downButton"
+                                         << "abdc";
+        QTest::newRow("down, last row") << 3 << "downButton"
+                                        << "abcd";
+    }
+    void arrows()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, button);
+        QFETCH(QString, order);
+        MergeWidget page;
+        page.resize(1261, 637);
+        page.show();
+        // Row k holds k.wav with the range 100 k .. 1000 (k + 1) ms.
+        const auto rangeOf = [](int k) { return qMakePair(100 * k, 1000 * (k + 1)); };
+        for (int k = 0; k < 4; ++k) {
+            MediaProfile p;
+            p.fileName = QString(QChar('a' + k)) + ".wav";
+            p.filePath = media.path() + "/" + p.fileName;
+            p.durationMs = 10000;
+            page.item_add(p, rangeOf(k).first, rangeOf(k).second, 0);
+        }
+        auto *list = page.findChild<KPListWidget *>("mergeList");
+        list->setCurrentRow(index);
+        QList<MergeItem *> widgets;
+        for (int i = 0; i < 4; ++i)
+            widgets << row(page, i);
+        row(page, index)->findChild<QPushButton *>(button)->click();
+        for (int i = 0; i < 4; ++i) {
+            const int k = order[i].toLatin1() - 'a';
+            MergeItem *r = row(page, i);
+            QCOMPARE(r, widgets[i]);
+            QCOMPARE(r->profile().fileName, QString(order[i]) + ".wav");
+            QCOMPARE(r->profile().filePath, media.path() + "/" + order[i] + ".wav");
+            QCOMPARE(qMakePair(r->rangeStart(), r->rangeEnd()), rangeOf(k));
+            QCOMPARE(r->findChild<QLabel *>("timeLabel")->text(),
+                     mergejobs::timeText(rangeOf(k).second - rangeOf(k).first));
+            QCOMPARE(r->isSelected(), i == index);
+        }
     }
 
     void cancelDuringTranscodes()
