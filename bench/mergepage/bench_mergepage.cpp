@@ -1,9 +1,11 @@
-// The merge page against a plain shell loop running the same ten transcodes and
-// the same join, one after another.
+// The merge page against a plain shell loop running the same ten transcodes into
+// PCM intermediates and the same join (one MP3 encode), one after another.
 //
-//   bench_mergepage [files] [seconds-of-audio] [rounds]     (defaults 10 30 2)
+//   bench_mergepage [files] [seconds-of-audio] [rounds]     (defaults 10 30 5)
 //
-// Page and loop take turns for each round; the ratio is of the summed times.
+// Each round runs the page's merge and the shell loop, in turn one or the other
+// first, so a drift of the machine's speed favours neither. The last line is the
+// median of the rounds' ratios.
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
 #include "BenchKit.h"
@@ -27,13 +29,15 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 using testsupport::shellQuoted;
+using testsupport::waitFor;
 
 QString commandLine(const QStringList &args)
 {
@@ -52,12 +56,13 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     const int files = argc > 1 ? atoi(argv[1]) : 10;
     const double seconds = argc > 2 ? atof(argv[2]) : 30.0;
-    const int rounds = argc > 3 ? atoi(argv[3]) : 2;
+    const int rounds = argc > 3 ? atoi(argv[3]) : 5;
 
     initTonariaResources();
     registerMediaProfile();
@@ -88,29 +93,13 @@ int main(int argc, char *argv[])
     for (const MediaProfile &p : profiles)
         page.asyn_add_item_impl(p);
 
-    qint64 pageMs = 0, shellMs = 0;
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        gUserInfo->outputFolder = dir.filePath("page-out");
-        QElapsedTimer timer;
-        timer.start();
-        page.findChild<QPushButton *>("startStaticButton")->click();
-        auto *cover = page.findChild<CoverFrame *>();
-        auto *done = cover->findChild<QStackedWidget *>("upstackedWidget");
-        while (done->currentIndex() != 1 && timer.elapsed() < 600000)
-            QTest::qWait(2);
-        pageMs += timer.elapsed();
-        if (done->currentIndex() != 1) {
-            std::fprintf(stderr, "the merge did not finish\n");
-            return 1;
-        }
-        const QString result = page.joinResultPath();
-        cover->findChild<QPushButton *>("okButton")->click();
-
         // The same command lines from a shell loop: the transcodes, the list, the join.
         QString script = QStringLiteral("set -e\ncd %1\n").arg(shellQuoted(appDataFolder()));
         QStringList names;
         for (int i = 0; i < profiles.size(); ++i) {
-            const QString out = QStringLiteral("%1/shell-%2.MP3").arg(appDataFolder()).arg(i);
+            const QString out = QStringLiteral("%1/shell-%2.WAV").arg(appDataFolder()).arg(i);
             names << QFileInfo(out).fileName();
             script += commandLine(mergejobs::transcodeArguments(profiles[i].filePath, 0,
                                                                 profiles[i].durationMs, out));
@@ -120,28 +109,54 @@ int main(int argc, char *argv[])
             QStringLiteral("printf '%1' > %2\n")
                 .arg(QString::fromUtf8(mergejobs::concatList(names)).replace("\r\n", "\\r\\n"),
                      shellQuoted(list));
-        script += commandLine(mergejobs::joinArguments(
-            list, dir.filePath(QStringLiteral("shell-out/r%1.mp3").arg(round))));
-        script += QStringLiteral("rm -f shell-*.MP3 shell-list.txt\n");
+        const QString shellResult = dir.filePath(QStringLiteral("shell-out/r%1.mp3").arg(round));
+        script += commandLine(mergejobs::joinArguments(list, shellResult));
+        script += QStringLiteral("rm -f shell-*.WAV shell-list.txt\n");
         const QString scriptPath = dir.filePath("loop.sh");
         QFile f(scriptPath);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         f.write(script.toUtf8());
         f.close();
-        timer.restart();
-        const int rc = QProcess::execute("/bin/bash", {scriptPath});
-        shellMs += timer.elapsed();
-        if (rc != 0) {
+
+        QElapsedTimer timer;
+        qint64 shellMs = -1;
+        const auto runShell = [&] {
+            timer.restart();
+            const int rc = QProcess::execute("/bin/bash", {scriptPath});
+            shellMs = timer.elapsed();
+            return rc == 0;
+        };
+        const bool shellFirst = round % 2 == 1;
+        if (shellFirst && !runShell()) {
             std::fprintf(stderr, "the shell loop failed\n");
             return 1;
         }
-        std::printf("round %d: page %.2f s, loop %.2f s (result %s, %lld bytes)\n", round + 1,
-                    pageMs / 1000.0, shellMs / 1000.0, qPrintable(QFileInfo(result).fileName()),
-                    QFileInfo(result).size());
+        gUserInfo->outputFolder = dir.filePath("page-out");
+        timer.restart();
+        page.findChild<QPushButton *>("startStaticButton")->click();
+        auto *cover = page.findChild<CoverFrame *>();
+        auto *done = cover->findChild<QStackedWidget *>("upstackedWidget");
+        if (!waitFor([&] { return done->currentIndex() == 1; }, 600000)) {
+            std::fprintf(stderr, "the merge did not finish\n");
+            return 1;
+        }
+        const qint64 pageMs = timer.elapsed();
+        const QString result = page.joinResultPath();
+        cover->findChild<QPushButton *>("okButton")->click();
+        if (!shellFirst && !runShell()) {
+            std::fprintf(stderr, "the shell loop failed\n");
+            return 1;
+        }
+        ratios.push_back(double(pageMs) / double(shellMs));
+        std::printf("round %d (%s first): page %.2f s, loop %.2f s, page/loop %.3f "
+                    "(results %lld and %lld bytes)\n",
+                    round + 1, shellFirst ? "loop" : "page", pageMs / 1000.0, shellMs / 1000.0,
+                    ratios.back(), QFileInfo(result).size(), QFileInfo(shellResult).size());
+        std::fflush(stdout);
     }
-    std::printf("files %d x %.0f s, rounds %d: page %.2f s, shell loop %.2f s\n", files, seconds,
-                rounds, pageMs / 1000.0, shellMs / 1000.0);
-    std::printf("ratio %.3f\n", double(pageMs) / double(shellMs));
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("files %d x %.0f s, median of %d rounds\n", files, seconds, rounds);
+    std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
     return 0;
 }
