@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "OCInterface.h"
 #include "OutputNames.h"
+#include "UserInfoManager.h"
 
 #include <QDebug>
 #include <QDir>
@@ -58,9 +59,12 @@ QStringList writtenSegments(const CaptureConfig &config)
 struct RecordPrivate::Join
 {
     std::unique_ptr<ChildProcess> process;
+    // Once saved, the file's length is read before the join counts as ended.
+    std::unique_ptr<ChildProcess> probe;
     QString segmentDir;
     QString outputFile;
     bool claimed = false;
+    bool saved = false;
 };
 
 bool removeSegmentFolder(const QString &folder)
@@ -75,7 +79,8 @@ bool removeSegmentFolder(const QString &folder)
     return QDir(folder).removeRecursively();
 }
 
-RecordPrivate::RecordPrivate(QObject *parent) : QObject(parent)
+RecordPrivate::RecordPrivate(QObject *parent)
+    : QObject(parent), m_ffprobePath(gUserInfo->ffprobePath)
 {
     setFfmpegPath(m_config);
 }
@@ -84,8 +89,11 @@ RecordPrivate::~RecordPrivate()
 {
     m_capture.reset();
     for (const std::unique_ptr<Join> &join : m_joins) {
-        // An unfinished join keeps its segments; its partial output goes.
+        join->probe.reset();
         join->process.reset();
+        if (join->saved)
+            continue;
+        // An unfinished join keeps its segments; its partial output goes.
         if (join->claimed)
             QFile::remove(join->outputFile);
         outputnames::releaseOutputPath(join->outputFile);
@@ -233,6 +241,7 @@ void RecordPrivate::startJoin(const CaptureConfig &recording)
     join->outputFile = recording.m_outputFile;
     join->process = std::make_unique<ChildProcess>();
     m_joins.push_back(std::move(owned));
+    ++m_joinCount;
 
     // Made here exclusively, so "-y" can only ever write over our own empty file.
     join->claimed = outputnames::claimOutputFile(join->outputFile);
@@ -265,15 +274,11 @@ bool RecordPrivate::isRunningJoin(const Join *join) const
 
 void RecordPrivate::onJoinEnded(Join *join, bool ok)
 {
-    auto it = std::find_if(m_joins.begin(), m_joins.end(),
-                           [join](const std::unique_ptr<Join> &j) { return j.get() == join; });
-    if (it == m_joins.end())
+    if (!isRunningJoin(join) || join->saved)
         return;
-    std::unique_ptr<Join> owned = std::move(*it);
-    m_joins.erase(it);
-
     const QFileInfo output(join->outputFile);
-    if (ok && output.isFile() && output.size() > 0) {
+    join->saved = ok && output.isFile() && output.size() > 0;
+    if (join->saved) {
         removeSegmentFolder(join->segmentDir);
     } else {
         qDebug() << "join failed; segments kept in" << join->segmentDir;
@@ -282,17 +287,61 @@ void RecordPrivate::onJoinEnded(Join *join, bool ok)
         reportLater(2, join->outputFile);
     }
     outputnames::releaseOutputPath(join->outputFile);
-    // The process object is inside its own signal: it goes later.
-    if (owned->process)
-        owned->process.release()->deleteLater();
+    if (join->saved && !m_finishing)
+        startProbe(join);
+    else
+        dropJoin(join, true);
+}
+
+void RecordPrivate::startProbe(Join *join)
+{
+    join->probe = std::make_unique<ChildProcess>();
+    connect(join->probe.get(), &ChildProcess::ended, this, [this, join] { onProbeEnded(join); });
+    join->probe->start(m_ffprobePath, buildLengthProbeArgs(join->outputFile), QIODevice::ReadOnly);
+}
+
+void RecordPrivate::onProbeEnded(Join *join)
+{
+    if (!isRunningJoin(join))
+        return;
+    qint64 ms = -1;
+    if (join->probe->succeeded())
+        ms = parseLengthProbe(join->probe->process()->readAllStandardOutput());
+    const QString output = join->outputFile;
+    dropJoin(join, true);
+    emit recordSaved(output, ms);
+}
+
+void RecordPrivate::dropJoin(Join *join, bool later)
+{
+    auto it = std::find_if(m_joins.begin(), m_joins.end(),
+                           [join](const std::unique_ptr<Join> &j) { return j.get() == join; });
+    if (it == m_joins.end())
+        return;
+    std::unique_ptr<Join> owned = std::move(*it);
+    m_joins.erase(it);
+    --m_joinCount;
+    if (!later)
+        return;
+    // Its processes may be inside their own signals: they go later.
+    for (std::unique_ptr<ChildProcess> *p : {&owned->process, &owned->probe}) {
+        if (*p)
+            p->release()->deleteLater();
+    }
 }
 
 void RecordPrivate::finish(int joinMs)
 {
+    m_finishing = true;
     if (m_state != 0)
         stopCaptureAndRecord();
     while (!m_joins.empty()) {
         Join *join = m_joins.front().get();
+        // Saved already; its length no longer matters.
+        if (join->saved) {
+            dropJoin(join, false);
+            continue;
+        }
         join->process->waitForEnd(joinMs);
         // Its end is usually handled from within the wait.
         if (!isRunningJoin(join))
@@ -302,12 +351,11 @@ void RecordPrivate::finish(int joinMs)
             continue;
         }
         qDebug() << "join unfinished at quit; segments kept in" << join->segmentDir;
-        std::unique_ptr<Join> owned = std::move(m_joins.front());
-        m_joins.erase(m_joins.begin());
-        owned->process.reset();
-        if (owned->claimed)
-            QFile::remove(owned->outputFile);
-        outputnames::releaseOutputPath(owned->outputFile);
+        join->process.reset();
+        if (join->claimed)
+            QFile::remove(join->outputFile);
+        outputnames::releaseOutputPath(join->outputFile);
+        dropJoin(join, false);
     }
 }
 

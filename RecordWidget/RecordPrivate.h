@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,8 @@ public:
     // Joins the segments named in `recording` (its folder, list file and
     // output) into its output; the output is reserved and the list written.
     void startJoin(const CaptureConfig &recording);
-    int runningJoins() const { return int(m_joins.size()); }
+    // Joins not ended yet, the probe of a saved file's length included. Any thread.
+    int runningJoins() const { return m_joinCount.load(); }
 
     // Program end: a recording in progress is stopped and joined, and every
     // join is waited for, each at most `joinMs`.
@@ -43,6 +45,8 @@ public:
 signals:
     // 1: the capture ended by itself while recording; 2: a join failed.
     void recordFailed(int kind, QString outputPath);
+    // A recording is in its output file, `durationMs` long (-1: unknown).
+    void recordSaved(QString outputPath, qint64 durationMs);
 
 private:
     struct Join;
@@ -51,6 +55,9 @@ private:
     void endSegment();
     void onCaptureEnded(ChildProcess *capture);
     void onJoinEnded(Join *join, bool ok);
+    void startProbe(Join *join);
+    void onProbeEnded(Join *join);
+    void dropJoin(Join *join, bool later);
     bool isRunningJoin(const Join *join) const;
     void reportLater(int kind, const QString &outputPath);
 
@@ -59,6 +66,9 @@ private:
     bool m_endingSegment = false;
     int m_state = 0;
     std::vector<std::unique_ptr<Join>> m_joins;
+    std::atomic_int m_joinCount{0};
+    QString m_ffprobePath;
+    bool m_finishing = false;
 };
 
 // Removes a recording's segment folder, but only a real folder directly

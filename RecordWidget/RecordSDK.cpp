@@ -17,6 +17,7 @@ RecordSDK::RecordSDK(QObject *parent)
     : QObject(parent), d(std::make_unique<RecordPrivate>()), m_oc(OCInterface::instance())
 {
     connect(d.get(), &RecordPrivate::recordFailed, this, &RecordSDK::recordFailed);
+    connect(d.get(), &RecordPrivate::recordSaved, this, &RecordSDK::recordSaved);
     // Before the devices go at quit, the recording is saved.
     m_oc->setBeforeQuitRestore([this] { d->finish(kQuitJoinMs); });
 }

@@ -37,6 +37,8 @@ signals:
     // 1: the capture ended by itself while recording; 2: saving the
     // recording into `outputPath` failed.
     void recordFailed(int kind, QString outputPath);
+    // The recording is in `outputPath`, `durationMs` long (-1: unknown).
+    void recordSaved(QString outputPath, qint64 durationMs);
 
 private:
     std::unique_ptr<RecordPrivate> d;

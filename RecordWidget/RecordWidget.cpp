@@ -70,6 +70,7 @@ RecordWidget::RecordWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Record
     m_recorder->setFormat(3);
     m_recorder->setInputType(2);
     connect(m_recorder, &RecordSDK::recordFailed, this, &RecordWidget::onRecordFailed);
+    connect(m_recorder, &RecordSDK::recordSaved, this, &RecordWidget::onRecordSaved);
 
     connect(ui->btnTips, &RecordTipsButton::signalEnter, this, &RecordWidget::slotEnterTips);
     connect(ui->btnTips, &RecordTipsButton::signalLeave, this, &RecordWidget::slotLeaveTips);
@@ -366,14 +367,35 @@ void RecordWidget::onRecordFailed(int kind, const QString &outputPath)
         return;
     }
     emit show_notexist(QStringLiteral("录音文件保存失败"));
+    RecordItem *row = rowOf(outputPath);
+    if (!row)
+        return;
     for (int i = 0; i < ui->outputList->count(); ++i) {
         QListWidgetItem *item = ui->outputList->item(i);
-        auto *row = qobject_cast<RecordItem *>(ui->outputList->itemWidget(item));
-        if (row && row != m_currentItem && row->filePath() == outputPath) {
+        if (ui->outputList->itemWidget(item) == row) {
             ui->outputList->takeItem(i);
             delete row;
             delete item;
             return;
         }
     }
+}
+
+void RecordWidget::onRecordSaved(const QString &outputPath, qint64 durationMs)
+{
+    // The clock counts from the press; the file may be shorter (a capture that
+    // started late or ended by itself).
+    RecordItem *row = rowOf(outputPath);
+    if (row && durationMs >= 0)
+        row->slotUpdateTime(int(durationMs / 1000));
+}
+
+RecordItem *RecordWidget::rowOf(const QString &outputPath) const
+{
+    for (int i = 0; i < ui->outputList->count(); ++i) {
+        auto *row = qobject_cast<RecordItem *>(ui->outputList->itemWidget(ui->outputList->item(i)));
+        if (row && row != m_currentItem && row->filePath() == outputPath)
+            return row;
+    }
+    return nullptr;
 }

@@ -71,6 +71,8 @@ private:
     void stopTick();
     bool refuseWhileRecording();
     void onRecordFailed(int kind, const QString &outputPath);
+    void onRecordSaved(const QString &outputPath, qint64 durationMs);
+    RecordItem *rowOf(const QString &outputPath) const;
     void showPicture();
 
     QPixmap m_picture;

@@ -74,6 +74,15 @@ ShortLatency::~ShortLatency()
     }
 }
 
+QString ownMicrophone()
+{
+    return QStringLiteral("load-module module-sine-source source_name=own_mic frequency=%1 "
+                          "source_properties='device.description=\"Own Microphone\" "
+                          "device.form_factor=internal'\n"
+                          "set-default-source own_mic\n")
+        .arg(kMicTone);
+}
+
 double bandLevel(const QString &file, int frequency, double skipSeconds, double seconds)
 {
     // Three band-pass stages: a tone an octave or more away falls by > 50 dB.

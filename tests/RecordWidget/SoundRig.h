@@ -48,6 +48,11 @@ private:
     QProcess processes_[2];
 };
 
+// Configuration lines of a test's own sound server (pagekit::OwnSoundServer): a
+// built-in microphone "Own Microphone" that plays kMicTone in real time, the
+// server's default source.
+QString ownMicrophone();
+
 // Mean level in dB of `file` in a narrow band around `frequency`, after
 // `skipSeconds` (for `seconds` when positive); -200 when the file cannot be read.
 double bandLevel(const QString &file, int frequency, double skipSeconds = 0.5, double seconds = -1);

@@ -167,6 +167,7 @@ void TestRecorder::pauseAndResume()
 {
     RecordSDK sdk;
     QSignalSpy failed(&sdk, &RecordSDK::recordFailed);
+    QSignalSpy saved(&sdk, &RecordSDK::recordSaved);
     const QString path = out_->filePath("Rec0000.mp3");
     {
         Tone tone(kSystemSink, kSystemTone);
@@ -182,6 +183,10 @@ void TestRecorder::pauseAndResume()
     QTRY_COMPARE_WITH_TIMEOUT(sdk.backEnd()->runningJoins(), 0, 30000);
     QCOMPARE(failed.count(), 0);
     QVERIFY2(qAbs(duration(path) - 4.0) < 0.5, qPrintable(QString::number(duration(path))));
+    // The saved file's own length, as the row shows it.
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).toString(), path);
+    QCOMPARE(saved.at(0).at(1).toLongLong(), qint64(duration(path) * 1000));
     const double first = bandLevel(path, kSystemTone, 0.3, 1.5);
     const double second = bandLevel(path, kSystemTone, 2.3, 1.5);
     QVERIFY2(first > -40 && second > -40, qPrintable(QString("%1 / %2 dB").arg(first).arg(second)));

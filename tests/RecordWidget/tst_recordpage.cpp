@@ -2,6 +2,7 @@
 // its buttons and boxes, and what lands in the output folder.
 
 #include "ForbidDlg.h"
+#include "PageTestKit.h"
 #include "RecordItem.h"
 #include "RecordPrivate.h"
 #include "RecordSDK.h"
@@ -71,6 +72,7 @@ private slots:
     void settingsRefusedWhileRecording();
     void clearDuringRecording();
     void failingSource();
+    void serverGoneMidRecording();
     void failedSave();
 
 private:
@@ -93,6 +95,15 @@ private:
         emit c->activated(i);
         // The page listens to the text form, which is deprecated for callers.
         QMetaObject::invokeMethod(c, "activated", Q_ARG(QString, text));
+    }
+    // The page's own ending of a recording whose capture failed.
+    void endedAsFailure(const QSignalSpy &notices)
+    {
+        QCOMPARE(notices.at(0).at(0).toString(), QString("录制已停止：未能从录音设备取得声音"));
+        QCOMPARE(page_->recordState(), 0);
+        QVERIFY(!page_->timerRunning());
+        QCOMPARE(pageTime(), QString("00:00:00"));
+        QCOMPARE(row(0)->state(), 3);
     }
     void waitForSaves()
     {
@@ -255,12 +266,39 @@ void TestRecordPage::failingSource()
     page_->recorder()->backEnd()->config().m_ffmpegPath = "/nonexistent/ffmpeg";
     press("btnStartRecord");
     QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 5000);
-    QCOMPARE(notices.at(0).at(0).toString(), QString("录制已停止：未能从录音设备取得声音"));
-    QCOMPARE(page_->recordState(), 0);
-    QVERIFY(!page_->timerRunning());
-    QCOMPARE(pageTime(), QString("00:00:00"));
-    QCOMPARE(row(0)->state(), 3);
+    endedAsFailure(notices);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+}
+
+void TestRecordPage::serverGoneMidRecording()
+{
+    QTemporaryDir folder;
+    pagekit::OwnSoundServer server;
+    QVERIFY(server.start(folder.path(), ownMicrophone()));
+    QSignalSpy notices(page_.get(), &RecordWidget::show_notexist);
+    press("btnStartRecord");
+    QTRY_COMPARE_WITH_TIMEOUT(pageTime(), QString("00:00:03"), 15000);
+    server.kill();
+
+    // Ended as the page's own failure ends it, not counted on.
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 10000);
+    endedAsFailure(notices);
+    if (QTest::currentTestFailed())
+        return;
+    const QString shownAtEnd = rowTime(0);
+    QTest::qWait(1500);
+    QVERIFY(rowTime(0) <= shownAtEnd);
+
+    // What was captured is saved, and the row shows its real length.
+    waitForSaves();
+    const QString file = out_->filePath("Rec0000.mp3");
+    const double seconds = testmedia::probeStreams(file).value("duration").toDouble();
+    QVERIFY2(seconds > 1.0, qPrintable(QString::number(seconds)));
+    const QString real = QTime(0, 0).addMSecs(qint64(seconds * 1000)).toString("HH:mm:ss");
+    QTRY_COMPARE_WITH_TIMEOUT(rowTime(0), real, 10000);
+    QCOMPARE(notices.count(), 1);
 }
 
 void TestRecordPage::failedSave()

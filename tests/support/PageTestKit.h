@@ -104,7 +104,8 @@ inline QList<int> firstCycle(const QList<int> &samples)
 }
 
 // A sound server of the test's own: its previews and end sounds then neither reach
-// nor disturb the tests that listen to the shared one meanwhile.
+// nor disturb the tests that listen to the shared one meanwhile. While it lives,
+// this process and its children talk to it.
 class OwnSoundServer
 {
 public:
@@ -114,10 +115,17 @@ public:
             daemon.terminate();
             daemon.waitForFinished(5000);
         }
+        if (serverSet) {
+            if (savedServer.isEmpty())
+                qunsetenv("PULSE_SERVER");
+            else
+                qputenv("PULSE_SERVER", savedServer);
+        }
     }
 
     // False (and the shared server stays in use) when no daemon could be started.
-    bool start(const QString &folder)
+    // `extra` holds more lines of the server's configuration (devices of its own).
+    bool start(const QString &folder, const QString &extra = QString())
     {
         QDir().mkpath(folder + "/runtime");
         QFile::setPermissions(folder + "/runtime",
@@ -131,7 +139,8 @@ public:
                                     "load-module module-null-sink sink_name=page_sink\n"
                                     "set-default-sink page_sink\n")
                          .arg(socket)
-                         .toUtf8());
+                         .toUtf8() +
+                     extra.toUtf8());
         config.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PULSE_RUNTIME_PATH", folder + "/runtime");
@@ -150,12 +159,24 @@ public:
             daemon.waitForFinished(50);
         if (!QFileInfo::exists(socket))
             return false;
+        savedServer = qgetenv("PULSE_SERVER");
+        serverSet = true;
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         return true;
     }
 
+    // The server goes as a crashed one does; the shared one is not used again
+    // until this object goes.
+    void kill()
+    {
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+
 private:
     QProcess daemon;
+    QByteArray savedServer;
+    bool serverSet = false;
 };
 
 } // namespace pagekit

@@ -207,3 +207,23 @@ void clearSegments(CaptureConfig &config)
 {
     config.m_segments.clear();
 }
+
+QStringList buildLengthProbeArgs(const QString &file)
+{
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("format=duration"),
+            QStringLiteral("-of"),
+            QStringLiteral("default=noprint_wrappers=1:nokey=1"),
+            file};
+}
+
+qint64 parseLengthProbe(const QByteArray &output)
+{
+    bool ok = false;
+    const double seconds = output.trimmed().toDouble(&ok);
+    if (!ok || seconds < 0)
+        return -1;
+    return qint64(seconds * 1000.0);
+}

@@ -43,3 +43,7 @@ QStringList buildAudioRecordArgs(CaptureConfig &config);
 void writeConcatList(CaptureConfig &config);
 QStringList buildConcatArgs(const CaptureConfig &config);
 void clearSegments(CaptureConfig &config);
+// ffprobe's arguments that print the length of `file` in seconds, and the
+// length they printed in milliseconds (-1 when none).
+QStringList buildLengthProbeArgs(const QString &file);
+qint64 parseLengthProbe(const QByteArray &output);
