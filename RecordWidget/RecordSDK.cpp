@@ -5,6 +5,7 @@
 #include "RecordPrivate.h"
 
 #include <QDebug>
+#include <QThread>
 
 namespace {
 
@@ -14,12 +15,19 @@ const int kQuitJoinMs = 10000;
 } // namespace
 
 RecordSDK::RecordSDK(QObject *parent)
-    : QObject(parent), d(std::make_unique<RecordPrivate>()), m_oc(OCInterface::instance())
+    : QObject(parent), d(std::make_unique<RecordPrivate>(this)), m_oc(OCInterface::instance())
 {
     connect(d.get(), &RecordPrivate::recordFailed, this, &RecordSDK::recordFailed);
     connect(d.get(), &RecordPrivate::recordSaved, this, &RecordSDK::recordSaved);
-    // Before the devices go at quit, the recording is saved.
-    m_oc->setBeforeQuitRestore([this] { d->finish(kQuitJoinMs); });
+    // Before the devices go at quit, the recording is saved, on the recorder's
+    // own thread, where its processes are.
+    m_oc->setBeforeQuitRestore([this] {
+        const auto finish = [this] { d->finish(kQuitJoinMs); };
+        if (thread() == QThread::currentThread())
+            finish();
+        else
+            QMetaObject::invokeMethod(this, finish, Qt::BlockingQueuedConnection);
+    });
 }
 
 RecordSDK::~RecordSDK()
@@ -29,14 +37,24 @@ RecordSDK::~RecordSDK()
 
 bool RecordSDK::isMicAuthorized()
 {
+    return micPermissionStatus() == 0;
+}
+
+int RecordSDK::micPermissionStatus()
+{
     const int status = m_oc->micPermissionStatus();
     qDebug() << "result :" << status;
-    return status == 0;
+    return status;
 }
 
 void RecordSDK::requestMicPermission()
 {
-    switch (m_oc->micPermissionStatus()) {
+    requestMicPermission(m_oc->micPermissionStatus());
+}
+
+void RecordSDK::requestMicPermission(int status)
+{
+    switch (status) {
     case 0:
         qDebug() << "Owner mic permission";
         break;

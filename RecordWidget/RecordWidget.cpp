@@ -5,6 +5,7 @@
 #include "OutputNames.h"
 #include "RecordItem.h"
 #include "RecordSDK.h"
+#include "RecorderThread.h"
 #include "TipsFrame.h"
 #include "UserInfoManager.h"
 #include "ui_RecordWidget.h"
@@ -65,26 +66,38 @@ RecordWidget::RecordWidget(QWidget *parent) : QWidget(parent), ui(new Ui::Record
     outputfolder::bindLabel(ui->outputPathLabel);
     updateRecordButtons();
 
-    m_recorder = new RecordSDK;
-    m_recorder->setOutputDir(gUserInfo->outputFolder);
-    m_recorder->setFormat(3);
-    m_recorder->setInputType(2);
+    m_recorderThread = new RecorderThread;
+    m_recorder = m_recorderThread->recorder();
+    const QString folder = gUserInfo->outputFolder;
+    m_recorderThread->call([folder](RecordSDK &sdk) {
+        sdk.setOutputDir(folder);
+        sdk.setFormat(3);
+        sdk.setInputType(2);
+    });
     connect(m_recorder, &RecordSDK::recordFailed, this, &RecordWidget::onRecordFailed);
     connect(m_recorder, &RecordSDK::recordSaved, this, &RecordWidget::onRecordSaved);
 
     connect(ui->btnTips, &RecordTipsButton::signalEnter, this, &RecordWidget::slotEnterTips);
     connect(ui->btnTips, &RecordTipsButton::signalLeave, this, &RecordWidget::slotLeaveTips);
-    connect(gUserInfo, &UserInfoManager::change_targetpath, this,
-            [this] { m_recorder->setOutputDir(gUserInfo->outputFolder); });
+    connect(gUserInfo, &UserInfoManager::change_targetpath, this, [this] {
+        const QString folder = gUserInfo->outputFolder;
+        m_recorderThread->call([folder](RecordSDK &sdk) { sdk.setOutputDir(folder); });
+    });
 }
 
 RecordWidget::~RecordWidget()
 {
-    // A recording still running is finished by the recorder at quit.
+    // A recording still running is finished by the recorder at quit; here the
+    // calls asked for are carried out before the recorder goes.
+    delete m_recorderThread;
     delete m_tipsFrame.data();
     delete m_movie;
-    delete m_recorder;
     delete ui;
+}
+
+void RecordWidget::waitForRecorder()
+{
+    m_recorderThread->wait();
 }
 
 void RecordWidget::showPicture()
@@ -130,57 +143,119 @@ void RecordWidget::stopTick()
     }
 }
 
+// A press only asks the recorder, on its own thread; the page follows the
+// answers, so it shows each step once the recorder has taken it.
 void RecordWidget::on_btnStartRecord_clicked()
 {
-    if (!m_recorder->isMicAuthorized()) {
-        m_recorder->requestMicPermission();
-        if (!m_recorder->isMicAuthorized())
-            return;
+    if (m_pressPending) {
+        qDebug() << "start press ignored: the last one is still being carried out";
+        return;
+    }
+    m_pressPending = true;
+    // The time stands still from the press on.
+    if (m_state == 1)
+        stopTick();
+    askPermission(false);
+}
+
+void RecordWidget::askPermission(bool asked)
+{
+    m_recorderThread->call([](RecordSDK &sdk) { return sdk.micPermissionStatus(); }, this,
+                           [this, asked](int status) { permissionAnswered(status, asked); });
+}
+
+void RecordWidget::permissionAnswered(int status, bool asked)
+{
+    if (status != 0 && !asked) {
+        m_recorder->requestMicPermission(status);
+        askPermission(true);
+        return;
+    }
+    if (status != 0) {
+        if (m_state == 1)
+            startTick();
+        pressDone();
+        return;
     }
     switch (m_state) {
-    case 0: {
-        const QString mic = m_recorder->micName();
-        m_recorder->initDevices(mic, m_recorder->headphoneName());
-        qDebug() << "micname" << mic;
-        const QString source = ui->comboInputType->currentText();
-        if (source.contains(QStringLiteral("全部")))
-            m_recorder->setDevice(QStringLiteral("MR-InputDevice"));
-        else if (source.contains(QStringLiteral("麦克风")))
-            m_recorder->setDevice(mic);
-        else if (source.contains(QStringLiteral("系统")))
-            m_recorder->setDevice(QStringLiteral("BlackHole 2ch"));
-        const RecordingName next =
-            nextRecordingName(gUserInfo->outputFolder, ui->comboFormat->currentText().toLower());
-        m_recorder->start(next.path);
-        qDebug() << "szAudioPath:" << next.path;
-        addRecordItem(next.name, next.path);
-        startTick();
-        m_state = 1;
-        m_currentItem->setState(1);
-        m_movie->start();
-        break;
-    }
+    case 0:
+        beginRecording();
+        return;
     case 1:
-        stopTick();
-        m_recorder->pause();
+        m_recorderThread->call([](RecordSDK &sdk) { sdk.pause(); });
         m_state = 2;
         if (m_currentItem)
             m_currentItem->setState(2);
         m_movie->stop();
         showPicture();
-        break;
+        pressDone();
+        return;
     case 2:
-        m_recorder->start(QString());
-        startTick();
-        m_state = 1;
-        if (m_currentItem)
-            m_currentItem->setState(1);
-        m_movie->start();
-        break;
+        m_recorderThread->call(
+            [](RecordSDK &sdk) {
+                sdk.start(QString());
+                return true;
+            },
+            this, [this](bool) { recordingResumed(); });
+        return;
     default:
-        break;
+        pressDone();
+        return;
     }
+}
+
+void RecordWidget::beginRecording()
+{
+    const QString source = ui->comboInputType->currentText();
+    const QString extension = ui->comboFormat->currentText().toLower();
+    const QString folder = gUserInfo->outputFolder;
+    m_recorderThread->call(
+        [source, extension, folder](RecordSDK &sdk) {
+            const QString mic = sdk.micName();
+            sdk.initDevices(mic, sdk.headphoneName());
+            qDebug() << "micname" << mic;
+            if (source.contains(QStringLiteral("全部")))
+                sdk.setDevice(QStringLiteral("MR-InputDevice"));
+            else if (source.contains(QStringLiteral("麦克风")))
+                sdk.setDevice(mic);
+            else if (source.contains(QStringLiteral("系统")))
+                sdk.setDevice(QStringLiteral("BlackHole 2ch"));
+            const RecordingName next = nextRecordingName(folder, extension);
+            sdk.start(next.path);
+            return next;
+        },
+        this, [this](const RecordingName &next) { recordingBegun(next); });
+}
+
+void RecordWidget::recordingBegun(const RecordingName &next)
+{
+    qDebug() << "szAudioPath:" << next.path;
+    addRecordItem(next.name, next.path);
+    startTick();
+    m_state = 1;
+    m_currentItem->setState(1);
+    m_movie->start();
+    pressDone();
+}
+
+void RecordWidget::recordingResumed()
+{
+    startTick();
+    m_state = 1;
+    if (m_currentItem)
+        m_currentItem->setState(1);
+    m_movie->start();
+    pressDone();
+}
+
+void RecordWidget::pressDone()
+{
+    m_pressPending = false;
     updateRecordButtons();
+    if (m_stopWanted) {
+        m_stopWanted = false;
+        on_btnStopRecord_clicked();
+    }
 }
 
 void RecordWidget::addRecordItem(const QString &name, const QString &path)
@@ -200,9 +275,19 @@ void RecordWidget::addRecordItem(const QString &name, const QString &path)
 
 void RecordWidget::on_btnStopRecord_clicked()
 {
+    if (m_pressPending) {
+        // Once the recording that the press begins or pauses is there.
+        m_stopWanted = true;
+        return;
+    }
     if (!m_currentItem || (m_currentItem->state() != 1 && m_currentItem->state() != 2))
         return;
-    m_recorder->stop();
+    endRecording();
+}
+
+void RecordWidget::endRecording()
+{
+    m_recorderThread->call([](RecordSDK &sdk) { sdk.stop(); });
     disconnect(m_timeConnection);
     ui->recordTime->setTime(QTime(0, 0));
     m_seconds = 0;
@@ -236,7 +321,7 @@ void RecordWidget::showEvent(QShowEvent *event)
 
 bool RecordWidget::refuseWhileRecording()
 {
-    if (m_state != 1 && m_state != 2)
+    if (m_state != 1 && m_state != 2 && !m_pressPending)
         return false;
     emit show_shadow();
     auto *dlg = new ForbidDlg(this);
@@ -248,32 +333,32 @@ bool RecordWidget::refuseWhileRecording()
 
 void RecordWidget::on_comboFormat_activated(const QString &text)
 {
-    if (refuseWhileRecording()) {
+    if (!refuseWhileRecording()) {
+        if (text == QLatin1String("MP3"))
+            m_formatType = 3;
+        else if (text == QLatin1String("WAV"))
+            m_formatType = 4;
+    } else {
         ui->comboFormat->setCurrentIndex(m_formatType == 3 ? 0 : 1);
-        m_recorder->setFormat(m_formatType);
-        return;
     }
-    if (text == QLatin1String("MP3"))
-        m_formatType = 3;
-    else if (text == QLatin1String("WAV"))
-        m_formatType = 4;
-    m_recorder->setFormat(m_formatType);
+    const int format = m_formatType;
+    m_recorderThread->call([format](RecordSDK &sdk) { sdk.setFormat(format); });
 }
 
 void RecordWidget::on_comboInputType_activated(const QString &text)
 {
-    if (refuseWhileRecording()) {
+    if (!refuseWhileRecording()) {
+        if (text == QStringLiteral("全部"))
+            m_inputType = 0;
+        else if (text == QStringLiteral("仅系统声音"))
+            m_inputType = 1;
+        else
+            m_inputType = 2;
+    } else {
         ui->comboInputType->setCurrentIndex(2 - m_inputType);
-        m_recorder->setInputType(m_inputType);
-        return;
     }
-    if (text == QStringLiteral("全部"))
-        m_inputType = 0;
-    else if (text == QStringLiteral("仅系统声音"))
-        m_inputType = 1;
-    else
-        m_inputType = 2;
-    m_recorder->setInputType(m_inputType);
+    const int type = m_inputType;
+    m_recorderThread->call([type](RecordSDK &sdk) { sdk.setInputType(type); });
 }
 
 void RecordWidget::item_remove()
@@ -359,8 +444,10 @@ void RecordWidget::IconFinish()
 void RecordWidget::onRecordFailed(int kind, const QString &outputPath)
 {
     if (kind == 1) {
-        // Ended as the stop button ends it; what was captured is saved.
-        if (m_state == 1 || m_state == 2) {
+        // Ended as the stop button ends it; what was captured is saved. A late
+        // word about an earlier recording changes nothing.
+        if ((m_state == 1 || m_state == 2) && m_currentItem &&
+            m_currentItem->filePath() == outputPath) {
             on_btnStopRecord_clicked();
             emit show_notexist(QStringLiteral("录制已停止：未能从录音设备取得声音"));
         }

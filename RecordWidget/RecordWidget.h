@@ -9,6 +9,7 @@
 class QMovie;
 class RecordItem;
 class RecordSDK;
+class RecorderThread;
 class TipsFrame;
 
 namespace Ui {
@@ -36,8 +37,12 @@ public:
     ~RecordWidget() override;
 
     RecordSDK *recorder() const { return m_recorder; }
+    // Returns once the recorder has carried out every call asked of it so far.
+    void waitForRecorder();
     int recordState() const { return m_state; }
     bool timerRunning() const { return m_timerId != 0; }
+    // A start-button press whose work the recorder has not finished yet.
+    bool pressPending() const { return m_pressPending; }
 
 public slots:
     void on_btnStartRecord_clicked();
@@ -69,6 +74,13 @@ private:
     void addRecordItem(const QString &name, const QString &path);
     void startTick();
     void stopTick();
+    void askPermission(bool asked);
+    void permissionAnswered(int status, bool asked);
+    void beginRecording();
+    void recordingBegun(const RecordingName &next);
+    void recordingResumed();
+    void pressDone();
+    void endRecording();
     bool refuseWhileRecording();
     void onRecordFailed(int kind, const QString &outputPath);
     void onRecordSaved(const QString &outputPath, qint64 durationMs);
@@ -86,5 +98,9 @@ private:
     QPointer<TipsFrame> m_tipsFrame;
     RecordSDK *m_recorder = nullptr;
     int m_seconds = 0;
+    RecorderThread *m_recorderThread = nullptr;
+    // One start-button press at a time; a stop pressed meanwhile follows it.
+    bool m_pressPending = false;
+    bool m_stopWanted = false;
     Ui::RecordWidget *ui;
 };

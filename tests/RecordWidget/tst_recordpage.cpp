@@ -2,6 +2,7 @@
 // its buttons and boxes, and what lands in the output folder.
 
 #include "ForbidDlg.h"
+#include "MyMessageBox.h"
 #include "PageTestKit.h"
 #include "RecordItem.h"
 #include "RecordPrivate.h"
@@ -69,6 +70,7 @@ private slots:
     void sources_data();
     void sources();
     void ticks();
+    void pressesWhileStarting();
     void settingsRefusedWhileRecording();
     void clearDuringRecording();
     void failingSource();
@@ -77,6 +79,13 @@ private slots:
 
 private:
     void press(const char *button) { QTest::mouseClick(btn(button), Qt::LeftButton); }
+    // A start-button press, carried out by the recorder on its own thread.
+    void pressStart(int state)
+    {
+        press("btnStartRecord");
+        QTRY_VERIFY_WITH_TIMEOUT(!page_->pressPending(), 20000);
+        QCOMPARE(page_->recordState(), state);
+    }
     QPushButton *btn(const char *name) { return page_->findChild<QPushButton *>(name); }
     QComboBox *combo(const char *name) { return page_->findChild<QComboBox *>(name); }
     QListWidget *list() { return page_->findChild<QListWidget *>("outputList"); }
@@ -107,6 +116,8 @@ private:
     }
     void waitForSaves()
     {
+        // The stop reaches the recorder's thread after the press.
+        page_->waitForRecorder();
         QTRY_COMPARE_WITH_TIMEOUT(page_->recorder()->backEnd()->runningJoins(), 0, 30000);
     }
 
@@ -168,8 +179,7 @@ void TestRecordPage::sources()
     {
         Tone system(kSystemSink, kSystemTone);
         Tone mic(kMicSink, kMicTone);
-        press("btnStartRecord");
-        QCOMPARE(page_->recordState(), 1);
+        pressStart(1);
         QTRY_COMPARE_WITH_TIMEOUT(pageTime(), QString("00:00:03"), 10000);
         press("btnStopRecord");
     }
@@ -186,10 +196,9 @@ void TestRecordPage::sources()
 
 void TestRecordPage::ticks()
 {
-    press("btnStartRecord");
+    pressStart(1);
     QTRY_COMPARE_WITH_TIMEOUT(pageTime(), QString("00:00:05"), 15000);
-    press("btnStartRecord"); // pause
-    QCOMPARE(page_->recordState(), 2);
+    pressStart(2); // pause
     QVERIFY(!page_->timerRunning());
     QCOMPARE(row(0)->state(), 2);
     QTest::qWait(2500);
@@ -198,8 +207,7 @@ void TestRecordPage::ticks()
     QCOMPARE(rowTime(0), pageTime());
     const QString paused = pageTime();
 
-    press("btnStartRecord"); // resume
-    QCOMPARE(page_->recordState(), 1);
+    pressStart(1); // resume
     const QString target = QTime::fromString(paused, "HH:mm:ss").addSecs(3).toString("HH:mm:ss");
     QTRY_COMPARE_WITH_TIMEOUT(pageTime(), target, 15000);
     press("btnStopRecord");
@@ -214,26 +222,60 @@ void TestRecordPage::ticks()
     QVERIFY(QFileInfo(out_->filePath("Rec0000.mp3")).size() > 0);
 }
 
+void TestRecordPage::pressesWhileStarting()
+{
+    ForbidCloser closer;
+    btn("btnStartRecord")->click();
+    // The press has not waited for the devices.
+    QVERIFY(page_->pressPending());
+    QCOMPARE(page_->recordState(), 0);
+    QCOMPARE(list()->count(), 0);
+    // A second press neither starts a second capture nor pauses the first, and
+    // the recording being begun keeps its format.
+    btn("btnStartRecord")->click();
+    pick("comboFormat", "WAV");
+    QCOMPARE(closer.shown, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!page_->pressPending(), 20000);
+    QCOMPARE(page_->recordState(), 1);
+    QCOMPARE(list()->count(), 1);
+    QTest::qWait(1000);
+    QCOMPARE(page_->recordState(), 1);
+    QCOMPARE(testmedia::childProcesses("ffmpeg").size(), 1);
+
+    // A stop pressed while a press is carried out follows it.
+    btn("btnStartRecord")->click(); // pause
+    btn("btnStopRecord")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(page_->recordState(), 0, 20000);
+    QVERIFY(!page_->pressPending());
+    QCOMPARE(row(0)->state(), 3);
+    QCOMPARE(pageTime(), QString("00:00:00"));
+    waitForSaves();
+    QCOMPARE(list()->count(), 1);
+    QVERIFY(QFileInfo(out_->filePath("Rec0000.mp3")).size() > 0);
+}
+
 void TestRecordPage::settingsRefusedWhileRecording()
 {
     ForbidCloser closer;
-    press("btnStartRecord");
+    pressStart(1);
     for (int paused = 0; paused < 2; ++paused) {
         const int before = closer.shown;
         pick("comboFormat", "WAV");
         QCOMPARE(closer.shown, before + 1);
         QCOMPARE(combo("comboFormat")->currentText(), QString("MP3"));
-        QCOMPARE(page_->recorder()->backEnd()->config().m_format, 3);
         pick("comboInputType", "全部");
         QCOMPARE(closer.shown, before + 2);
         QCOMPARE(combo("comboInputType")->currentText(), QString("仅麦克风声音"));
+        page_->waitForRecorder();
+        QCOMPARE(page_->recorder()->backEnd()->config().m_format, 3);
         QCOMPARE(page_->recorder()->backEnd()->config().m_inputType, 2);
         if (!paused)
-            press("btnStartRecord"); // pause
+            pressStart(2); // pause
     }
     press("btnStopRecord");
     // Idle again: taken.
     pick("comboFormat", "WAV");
+    page_->waitForRecorder();
     QCOMPARE(page_->recorder()->backEnd()->config().m_format, 4);
     QCOMPARE(closer.shown, 4);
     waitForSaves();
@@ -241,10 +283,10 @@ void TestRecordPage::settingsRefusedWhileRecording()
 
 void TestRecordPage::clearDuringRecording()
 {
-    press("btnStartRecord");
+    pressStart(1);
     QTest::qWait(1200);
     press("btnStopRecord");
-    press("btnStartRecord");
+    pressStart(1);
     QCOMPARE(list()->count(), 2);
     QCOMPARE(row(1)->fileName(), QString("Rec0001.mp3"));
     QTest::mouseClick(page_->findChild<QPushButton *>("clearoutButton"), Qt::LeftButton);
@@ -278,7 +320,7 @@ void TestRecordPage::serverGoneMidRecording()
     pagekit::OwnSoundServer server;
     QVERIFY(server.start(folder.path(), ownMicrophone()));
     QSignalSpy notices(page_.get(), &RecordWidget::show_notexist);
-    press("btnStartRecord");
+    pressStart(1);
     QTRY_COMPARE_WITH_TIMEOUT(pageTime(), QString("00:00:03"), 15000);
     server.kill();
 
@@ -299,6 +341,16 @@ void TestRecordPage::serverGoneMidRecording()
     const QString real = QTime(0, 0).addMSecs(qint64(seconds * 1000)).toString("HH:mm:ss");
     QTRY_COMPARE_WITH_TIMEOUT(rowTime(0), real, 10000);
     QCOMPARE(notices.count(), 1);
+
+    // Without a server a press only brings up the prompt.
+    bool prompted = false;
+    std::unique_ptr<QTimer> answer(pagekit::answerModals([&](QWidget *w) {
+        prompted = qobject_cast<MyMessageBox *>(w);
+        QTest::mouseClick(w->findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+    }));
+    pressStart(0);
+    QVERIFY(prompted);
+    QCOMPARE(list()->count(), 1);
 }
 
 void TestRecordPage::failedSave()
@@ -307,7 +359,7 @@ void TestRecordPage::failedSave()
     // A folder that went away after it was chosen.
     const QString gone = out_->filePath("gone");
     gUserInfo->outputFolder = gone;
-    press("btnStartRecord");
+    pressStart(1);
     QTest::qWait(1200);
     press("btnStopRecord");
     QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 10000);
