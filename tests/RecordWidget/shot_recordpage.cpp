@@ -56,27 +56,36 @@ int main(int argc, char *argv[])
     };
     auto *start = page->findChild<QPushButton *>("btnStartRecord");
     auto *stop = page->findChild<QPushButton *>("btnStopRecord");
+    // The recorder carries a press out on its own thread.
+    auto pressStart = [&] {
+        start->click();
+        while (page->pressPending())
+            QTest::qWait(20);
+    };
     shot("idle");
 
-    start->click();
+    pressStart();
     QTest::qWait(3300);
     shot("recording");
-    start->click();
+    pressStart();
     QTest::qWait(800);
     shot("paused");
-    start->click();
+    pressStart();
     QTest::qWait(1200);
     stop->click();
-    start->click();
+    pressStart();
     QTest::qWait(2200);
     stop->click();
+    page->waitForRecorder();
+    while (page->recorder()->backEnd()->runningJoins() > 0)
+        QTest::qWait(50);
     shot("two-rows");
 
     QMetaObject::invokeMethod(page, "slotEnterTips");
     screenShot("tips");
     QMetaObject::invokeMethod(page, "slotLeaveTips");
 
-    start->click();
+    pressStart();
     QTimer::singleShot(800, [&] {
         screenShot("forbid");
         for (QWidget *t : QApplication::topLevelWidgets())
@@ -86,7 +95,7 @@ int main(int argc, char *argv[])
     auto *format = page->findChild<QComboBox *>("comboFormat");
     QMetaObject::invokeMethod(format, "activated", Q_ARG(QString, QStringLiteral("WAV")));
     stop->click();
-    QTest::qWait(200);
+    page->waitForRecorder();
     while (page->recorder()->backEnd()->runningJoins() > 0)
         QTest::qWait(50);
     return 0;
