@@ -206,19 +206,21 @@ void RecordWidget::permissionAnswered(int status, bool asked)
 
 void RecordWidget::beginRecording()
 {
-    const QString source = ui->comboInputType->currentText();
-    const QString extension = ui->comboFormat->currentText().toLower();
+    // The choices taken, not the boxes' texts: this may run while a refusal
+    // notice is up, and its box shows the refused choice until it closes.
+    const int source = m_inputType;
+    const QString extension = m_formatType == 4 ? QStringLiteral("wav") : QStringLiteral("mp3");
     const QString folder = gUserInfo->outputFolder;
     m_recorderThread->call(
         [source, extension, folder](RecordSDK &sdk) {
             const QString mic = sdk.micName();
             sdk.initDevices(mic, sdk.headphoneName());
             qDebug() << "micname" << mic;
-            if (source.contains(QStringLiteral("全部")))
+            if (source == 0)
                 sdk.setDevice(QStringLiteral("MR-InputDevice"));
-            else if (source.contains(QStringLiteral("麦克风")))
+            else if (source == 2)
                 sdk.setDevice(mic);
-            else if (source.contains(QStringLiteral("系统")))
+            else
                 sdk.setDevice(QStringLiteral("BlackHole 2ch"));
             const RecordingName next = nextRecordingName(folder, extension);
             sdk.start(next.path);

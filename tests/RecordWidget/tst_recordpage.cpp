@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace soundrig;
@@ -39,9 +40,12 @@ QString modulesText()
 class ForbidCloser : public QObject
 {
 public:
-    ForbidCloser()
+    // `when`: holds the notice open until it is true.
+    explicit ForbidCloser(std::function<bool()> when = [] { return true; })
     {
-        connect(&poll_, &QTimer::timeout, this, [this] {
+        connect(&poll_, &QTimer::timeout, this, [this, when] {
+            if (!when())
+                return;
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (qobject_cast<ForbidDlg *>(w) && w->isVisible()) {
                     ++shown;
@@ -224,7 +228,8 @@ void TestRecordPage::ticks()
 
 void TestRecordPage::pressesWhileStarting()
 {
-    ForbidCloser closer;
+    // The notice stays up until the recording has begun.
+    ForbidCloser closer([this] { return page_->recordState() == 1; });
     btn("btnStartRecord")->click();
     // The press has not waited for the devices.
     QVERIFY(page_->pressPending());
@@ -238,6 +243,8 @@ void TestRecordPage::pressesWhileStarting()
     QTRY_VERIFY_WITH_TIMEOUT(!page_->pressPending(), 20000);
     QCOMPARE(page_->recordState(), 1);
     QCOMPARE(list()->count(), 1);
+    QCOMPARE(row(0)->fileName(), QString("Rec0000.mp3"));
+    QCOMPARE(combo("comboFormat")->currentText(), QString("MP3"));
     QTest::qWait(1000);
     QCOMPARE(page_->recordState(), 1);
     QCOMPARE(testmedia::childProcesses("ffmpeg").size(), 1);
