@@ -2,7 +2,6 @@
 
 #include "ClueFrame.h"
 #include "DemuxThread.h"
-#include "FileAdder.h"
 #include "ImageDisplay.h"
 #include "InputItem.h"
 #include "InputList.h"
@@ -10,6 +9,7 @@
 #include "OutputFolder.h"
 #include "OutputPlan.h"
 #include "OutputSide.h"
+#include "PageAdder.h"
 #include "PreviewBits.h"
 #include "UserInfoManager.h"
 #include "VolumeFrame.h"

@@ -2,10 +2,10 @@
 
 #include "EndSound.h"
 #include "FfmpegJob.h"
-#include "FileAdder.h"
 #include "FragmentJob.h"
 #include "LoadingDialog.h"
 #include "OutputNames.h"
+#include "PageAdder.h"
 #include "RangeSlider.h"
 #include "ShadowFrame.h"
 #include "UserInfoManager.h"

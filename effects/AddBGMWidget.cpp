@@ -2,9 +2,9 @@
 
 #include "BGMItem.h"
 #include "EffectPage.h"
-#include "FileAdder.h"
 #include "LoadingDialog.h"
 #include "OutputFolder.h"
+#include "PageAdder.h"
 #include "ui_AddBGMWidget.h"
 
 #include <QDebug>

@@ -3,9 +3,9 @@
 #include "AtempoItem.h"
 #include "AtempoOptions.h"
 #include "ConfirmDialog.h"
-#include "FileAdder.h"
 #include "LoadingDialog.h"
 #include "OutputFolder.h"
+#include "PageAdder.h"
 #include "ui_AtempoWidget.h"
 
 #include <QDebug>

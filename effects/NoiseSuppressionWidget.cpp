@@ -1,10 +1,10 @@
 #include "NoiseSuppressionWidget.h"
 
 #include "EffectPage.h"
-#include "FileAdder.h"
 #include "LoadingDialog.h"
 #include "NSItem.h"
 #include "OutputFolder.h"
+#include "PageAdder.h"
 #include "ui_NoiseSuppressionWidget.h"
 
 #include <QDebug>

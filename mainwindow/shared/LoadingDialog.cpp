@@ -1,6 +1,6 @@
 #include "LoadingDialog.h"
 
-#include "FileAdder.h"
+#include "Adding.h"
 #include "MenuDialog.h"
 
 #include <QPointer>

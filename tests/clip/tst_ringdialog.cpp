@@ -2,8 +2,8 @@
 // looping preview (real mpv), saving a range (real ffmpeg), a failed save, the
 // swallowed keys and closing in the middle of things.
 
+#include "Adding.h"
 #include "EndSound.h"
-#include "FileAdder.h"
 #include "MacHelper.h"
 #include "MpvClient.h"
 #include "Paths.h"

@@ -2,11 +2,11 @@
 // and drops (real ffprobe), the batch (real ffmpeg), the preview (real mpv) and
 // the settings panel.
 
+#include "Adding.h"
 #include "BatchQueue.h"
 #include "ConfirmDialog.h"
 #include "ConvertItem.h"
 #include "EndSound.h"
-#include "FileAdder.h"
 #include "GifButton.h"
 #include "MenuDialog.h"
 #include "MpvClient.h"

@@ -1,9 +1,9 @@
 // The speed and volume pages: their two modes, the ticks, the bulk value, the
 // batch over ticked rows, clearing, adding, and the pictures they show.
 
+#include "Adding.h"
 #include "AtempoItem.h"
 #include "AtempoWidget.h"
-#include "FileAdder.h"
 #include "MediaProbe.h"
 #include "Paths.h"
 #include "TestMedia.h"

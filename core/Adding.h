@@ -10,8 +10,6 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
-
 // Which files a page takes and how its add request reports "something was added".
 enum class AddRules
 {
@@ -21,6 +19,9 @@ enum class AddRules
     Batch,   // merge, speed/volume, noise suppression, background music
     Ring,    // one song: a folder gives its first entry that probes, a drop its first file
 };
+
+// The rules, the extension tables and the worker that probes what a page is given.
+// Nothing here shows a window: the dialogs are the widget layer's.
 
 namespace adding {
 
@@ -34,12 +35,6 @@ QString dialogFilter(AddRules rules);
 QStringList folderNameFilters(AddRules rules);
 // Entries of `folder` matching the page's patterns, by descending name, not recursive.
 QStringList listFolder(const QString &folder, AddRules rules);
-
-// The page's add-file dialog, run modally; the chosen files, empty when cancelled.
-// `single` lets the user choose one file only.
-QStringList chooseFiles(QWidget *page, AddRules rules, bool single = false);
-// The add-folder dialog, run modally; the chosen folders, empty when cancelled.
-QStringList chooseFolders(QWidget *page);
 
 } // namespace adding
 
@@ -76,6 +71,9 @@ public:
     ~FileAdder() override;
 
     AddRules rules() const { return rules_; }
+    // A request runs: from the call that starts it (before its thread exists) until
+    // the handlers of its asyn_add_finished have returned.
+    bool busy() const { return pending > 0; }
 
     void addFiles(const QStringList &files);
     void addFolders(const QStringList &folders);
@@ -97,4 +95,5 @@ private:
 
     AddRules rules_;
     std::shared_ptr<AddChannel> channel;
+    int pending = 0; // requests started and not yet finished, on the adder's thread
 };

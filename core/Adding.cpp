@@ -1,13 +1,11 @@
-#include "FileAdder.h"
+#include "Adding.h"
 
 #include "MediaProbe.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -109,46 +107,6 @@ QStringList listFolder(const QString &folder, AddRules rules)
     for (const QFileInfo &info : dir.entryInfoList())
         out << info.absoluteFilePath();
     return out;
-}
-
-QStringList chooseFiles(QWidget *page, AddRules rules, bool single)
-{
-    const QString title = rules == AddRules::Extract
-                              ? QCoreApplication::translate("adding", "请选择视频文件")
-                              : QCoreApplication::translate("adding", "请选择音频文件");
-    QFileDialog dialog(page, title, QStringLiteral("."));
-    // The filter text ends each pattern with ";", which the dialogs (Qt's and the
-    // desktop's alike) take as part of the pattern, so nothing would be listed. Ours
-    // keeps the text on show and lists by the patterns themselves.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(dialogFilter(rules));
-    dialog.setFileMode(single ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
-    // Qt's default size cuts the sizes, dates and places short.
-    dialog.resize(760, 480);
-    if (auto *model = dialog.findChild<QFileSystemModel *>()) {
-        // Matched in any case; the ringtone's folders list protected files only to
-        // pass over them, its dialog shows the audio formats alone.
-        const QStringList patterns =
-            folderNameFilters(rules == AddRules::Ring ? AddRules::Batch : rules);
-        model->setNameFilters(patterns);
-        // Choosing the filter again in the combo would bring the broken patterns back.
-        QObject::connect(&dialog, &QFileDialog::filterSelected, model,
-                         [model, patterns] { model->setNameFilters(patterns); });
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
-}
-
-QStringList chooseFolders(QWidget *page)
-{
-    QFileDialog dialog(page, QCoreApplication::translate("adding", "浏览文件夹"),
-                       QStringLiteral("."));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
 }
 
 } // namespace adding
@@ -466,6 +424,9 @@ void FileAdder::addDrop(const QList<QUrl> &urls)
 
 void FileAdder::start(AddSource source, const QStringList &paths)
 {
+    // Counted here, not when the thread's start signal arrives: a drop that comes
+    // in between is refused too.
+    ++pending;
     {
         std::lock_guard<std::mutex> lock(workersMutex);
         ++workersRunning;
@@ -482,7 +443,11 @@ void FileAdder::start(AddSource source, const QStringList &paths)
         for (int i = 0; i < 20 && !stopped(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         channel->post([result](FileAdder *a) {
+            QPointer<FileAdder> alive(a);
             emit a->asyn_add_finished(result.added, result.protectedSeen);
+            // A handler may have destroyed the adder with its page.
+            if (alive)
+                --alive->pending;
         });
         std::lock_guard<std::mutex> lock(workersMutex);
         --workersRunning;

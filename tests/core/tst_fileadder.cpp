@@ -1,18 +1,13 @@
-#include "FileAdder.h"
+#include "Adding.h"
 #include "TestMedia.h"
 
-#include <QApplication>
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 #include <sys/stat.h>
@@ -134,119 +129,6 @@ private slots:
         QCOMPARE(r.protectedSeen, protectedSeen);
     }
 
-    void dialogs_data()
-    {
-        QTest::addColumn<AddRules>("rules");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("convert") << AddRules::Convert << "请选择音频文件";
-        QTest::newRow("cut") << AddRules::Cut << "请选择音频文件";
-        QTest::newRow("merge") << AddRules::Batch << "请选择音频文件";
-        QTest::newRow("extract") << AddRules::Extract << "请选择视频文件";
-    }
-    void dialogs()
-    {
-        QFETCH(AddRules, rules);
-        QFETCH(QString, title);
-        QWidget page;
-        // Each dialog is answered once: first cancelled, then with two files.
-        auto answer = [this](const QStringList &files, QFileDialog **seen) {
-            QTimer::singleShot(200, [this, files, seen] {
-                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                QVERIFY(dialog);
-                *seen = dialog;
-                if (files.isEmpty()) {
-                    dialog->reject();
-                    return;
-                }
-                dialog->setDirectory(dir.path());
-                dialog->findChild<QLineEdit *>()->setText(files.join(' '));
-                static_cast<QDialog *>(dialog)->accept();
-            });
-        };
-        QFileDialog *seen = nullptr;
-        QString seenTitle, seenFilter, seenFolder;
-        QFileDialog::FileMode mode = QFileDialog::AnyFile;
-        answer({}, &seen);
-        QTimer::singleShot(150, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            seenTitle = dialog->windowTitle();
-            seenFilter = dialog->nameFilters().value(0);
-            seenFolder = dialog->directory().absolutePath();
-            mode = dialog->fileMode();
-        });
-        QCOMPARE(adding::chooseFiles(&page, rules), QStringList());
-        QCOMPARE(seenTitle, title);
-        QCOMPARE(seenFilter, adding::dialogFilter(rules));
-        QCOMPARE(seenFolder, QDir::currentPath());
-        QCOMPARE(mode, QFileDialog::ExistingFiles);
-
-        answer({"\"one.mp3\"", "\"two.wav\""}, &seen);
-        QCOMPARE(adding::chooseFiles(&page, rules), QStringList({p("one.mp3"), p("two.wav")}));
-
-        answer({}, &seen);
-        QTimer::singleShot(150,
-                           [&] { seenTitle = QApplication::activeModalWidget()->windowTitle(); });
-        QCOMPARE(adding::chooseFolders(&page), QStringList());
-        QCOMPARE(seenTitle, QString("浏览文件夹"));
-        answer({"folder"}, &seen);
-        QCOMPARE(adding::chooseFolders(&page), QStringList{p("folder")});
-    }
-
-    // What the add-file dialog lists in a folder, read from the dialog itself.
-    void dialogListsMatchingFiles_data()
-    {
-        QTest::addColumn<AddRules>("rules");
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QStringList>("listed");
-        QTest::newRow("audio") << AddRules::Convert
-                               << QStringList{"x.mp3", "Y.WAV", "z.txt", "w.Ncm"}
-                               << QStringList{"Y.WAV", "w.Ncm", "x.mp3"};
-        QTest::newRow("cut") << AddRules::Cut << QStringList{"x.mp3", "Y.WAV", "w.ncm"}
-                             << QStringList{"Y.WAV", "x.mp3"};
-        QTest::newRow("video") << AddRules::Extract << QStringList{"m.MKV", "v.mp4", "x.mp3"}
-                               << QStringList{"m.MKV", "v.mp4"};
-    }
-    void dialogListsMatchingFiles()
-    {
-        QFETCH(AddRules, rules);
-        QFETCH(QStringList, files);
-        QFETCH(QStringList, listed);
-        QTemporaryDir folder;
-        for (const QString &name : files)
-            touch(folder.filePath(name));
-        QWidget page;
-        QStringList seen;
-        QString shownFilter;
-        QTimer::singleShot(200, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            auto *model = dialog->findChild<QFileSystemModel *>();
-            auto *combo = dialog->findChild<QComboBox *>("fileTypeCombo");
-            if (combo)
-                shownFilter = combo->currentText();
-            dialog->setDirectory(folder.path());
-            // The folder loads in the background; collect what the view gets.
-            QElapsedTimer t;
-            t.start();
-            while (model && t.elapsed() < 10000) {
-                QTest::qWait(50);
-                const QModelIndex root = model->index(folder.path());
-                QStringList names;
-                for (int row = 0; row < model->rowCount(root); ++row)
-                    names << model->index(row, 0, root).data().toString();
-                names.sort();
-                seen = names;
-                if (names == listed)
-                    break;
-            }
-            dialog->reject();
-        });
-        adding::chooseFiles(&page, rules);
-        QCOMPARE(seen, listed);
-        QCOMPARE(shownFilter, adding::dialogFilter(rules));
-    }
-
     void workerReportsInOrderAfterPause()
     {
         FileAdder adder(AddRules::Batch);
@@ -263,6 +145,24 @@ private slots:
         QVERIFY(t.elapsed() >= 1000);
         QCOMPARE(events, QStringList({"start", "one.mp3", "two.wav"}));
         QCOMPARE(finished.first().at(0).toBool(), true);
+    }
+
+    // Busy from the call on, before its thread exists, until the handlers of the
+    // last request's end have run.
+    void busyFromTheCallToTheEnd()
+    {
+        FileAdder adder(AddRules::Batch);
+        QVERIFY(!adder.busy());
+        QList<bool> busyAtStart, busyAtEnd;
+        connect(&adder, &FileAdder::asyn_add_start, [&] { busyAtStart << adder.busy(); });
+        connect(&adder, &FileAdder::asyn_add_finished, [&] { busyAtEnd << adder.busy(); });
+        adder.addFiles({p("one.mp3")});
+        QVERIFY(adder.busy());
+        adder.addDrop({QUrl::fromLocalFile(p("two.wav"))});
+        QTRY_COMPARE_WITH_TIMEOUT(busyAtEnd.size(), 2, 30000);
+        QCOMPARE(busyAtStart, QList<bool>({true, true}));
+        QCOMPARE(busyAtEnd, QList<bool>({true, true}));
+        QVERIFY(!adder.busy());
     }
 
     void adderDestroyedWhileWorking()
@@ -336,5 +236,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFileAdder)
+QTEST_GUILESS_MAIN(TestFileAdder)
 #include "tst_fileadder.moc"
