@@ -4,7 +4,6 @@
 #include "ClueFrame.h"
 #include "InputItem.h"
 #include "InputList.h"
-#include "LoadingDialog.h"
 #include "OutputFolder.h"
 #include "OutputPlan.h"
 #include "OutputSide.h"
@@ -23,7 +22,7 @@
 using namespace previewbits;
 
 ClippingWidget::ClippingWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::ClippingWidget), adder(new FileAdder(AddRules::Cut, this))
+    : QWidget(parent), ui(new Ui::ClippingWidget), adder(new PageAdder(AddRules::Cut, this))
 {
     ui->setupUi(this);
     outputs = new OutputSide(
@@ -66,17 +65,12 @@ ClippingWidget::ClippingWidget(QWidget *parent)
     outputfolder::bindLabel(ui->outputPathLabel);
     ui->checkBox->setChecked(true);
     volume = 50;
-    registerMediaProfile();
 
     // The adder reports on this thread, through a channel that dies with the page.
-    connect(adder, &FileAdder::asyn_add_start, this, &ClippingWidget::asyn_add_start);
+    adder->attach(this);
     connect(adder, &FileAdder::asyn_add_item, this, &ClippingWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
-    connect(this, &ClippingWidget::asyn_add_start, this, &ClippingWidget::asyn_add_start_impl);
-    connect(this, &ClippingWidget::asyn_add_item, this, &ClippingWidget::asyn_add_item_impl);
-    connect(this, &ClippingWidget::asyn_add_finished, this,
-            &ClippingWidget::asyn_add_finished_impl);
 }
 
 ClippingWidget::~ClippingWidget()
@@ -211,55 +205,10 @@ void ClippingWidget::timerEvent(QTimerEvent *event)
 
 // ---------------------------------------------------------------- adding
 
-void ClippingWidget::addDrap(QList<QUrl> &urls)
-{
-    qDebug().noquote() << objectName() << "addDrap" << urls.size();
-    if (loading || urls.isEmpty())
-        return;
-    asyn_add_drop(urls);
-}
-
-// The flag is set before the worker exists, so a second drop that comes before
-// the worker's start signal is refused too.
-void ClippingWidget::asyn_add_files(const QStringList &files)
-{
-    loading = true;
-    adder->addFiles(files);
-}
-
-void ClippingWidget::asyn_add_folders(const QStringList &folders)
-{
-    loading = true;
-    adder->addFolders(folders);
-}
-
-void ClippingWidget::asyn_add_drop(const QList<QUrl> &urls)
-{
-    loading = true;
-    adder->addDrop(urls);
-}
-
-void ClippingWidget::on_addFileButton_clicked()
-{
-    emit show_shadow();
-    const QStringList files = adding::chooseFiles(this, AddRules::Cut);
-    if (!files.isEmpty())
-        asyn_add_files(files);
-    emit hide_shadow();
-}
-
-void ClippingWidget::on_addButton_clicked()
-{
-    on_addFileButton_clicked();
-}
-
 void ClippingWidget::on_addFolderButton_clicked()
 {
-    emit show_shadow();
-    const QStringList folders = adding::chooseFolders(this);
-    if (!folders.isEmpty())
-        asyn_add_folders(folders);
-    emit hide_shadow();
+    if (!adder->chooseFolders())
+        return;
     if (ui->inputList->count() > 0) {
         ui->stackedWidget->setCurrentIndex(1);
         if (!ui->inputList->currentItem())
@@ -270,9 +219,7 @@ void ClippingWidget::on_addFolderButton_clicked()
 void ClippingWidget::asyn_add_start_impl()
 {
     qDebug() << "add start";
-    loading = true;
-    if (!adding::runLoadingDialog(
-            this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }))
+    if (!adder->runLoadingDialog())
         return;
     qDebug() << "add end";
 }
@@ -289,7 +236,6 @@ void ClippingWidget::asyn_add_finished_impl(bool added)
         ui->inputList->setCurrentRow(0);
     if (!added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
-    loading = false;
 }
 
 void ClippingWidget::dropTimeHint()
@@ -313,24 +259,11 @@ void ClippingWidget::input_item_remove()
 
 void ClippingWidget::on_clearinButton_clicked()
 {
-    if (ui->inputList->count() == 0)
+    if (ui->inputList->count() == 0 || !adder->confirmClear())
         return;
-    if (!inputlist::askAndClear(
-            this, ui->inputList, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }))
-        return;
+    inputlist::clear(ui->inputList);
     dropTimeHint();
     ui->stackedWidget->setCurrentIndex(0);
-}
-
-void ClippingWidget::on_changeFolderButton_clicked()
-{
-    outputfolder::change(
-        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
-
-void ClippingWidget::on_openFolderButton_clicked()
-{
-    outputfolder::open(false);
 }
 
 // ---------------------------------------------------------------- selection and preview

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QList>
 #include <QPixmap>
@@ -12,7 +13,6 @@
 #include <memory>
 
 class ClueFrame;
-class FileAdder;
 class InputItem;
 class OutputSide;
 class QListWidgetItem;
@@ -29,6 +29,7 @@ class ClippingWidget;
 class ClippingWidget : public QWidget
 {
     Q_OBJECT
+    friend class PageAdder;
     friend class TestClippingPage;
     friend class TestClipOutputs;
 
@@ -46,7 +47,7 @@ public:
     OutputSide *outputSide() const { return outputs; }
 
 public slots:
-    void addDrap(QList<QUrl> &urls);
+    void addDrap(QList<QUrl> &urls) { adder->drop(urls); }
     void undo_impl();
     void undo_cancel_impl();
 
@@ -62,20 +63,20 @@ signals:
     void asyn_add_finished(bool added);
 
 private slots:
-    void asyn_add_files(const QStringList &files);
-    void asyn_add_folders(const QStringList &folders);
-    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_files(const QStringList &files) { adder->addFiles(files); }
+    void asyn_add_folders(const QStringList &folders) { adder->addFolders(folders); }
+    void asyn_add_drop(const QList<QUrl> &urls) { adder->addDrop(urls); }
     void asyn_add_start_impl();
     void asyn_add_item_impl(MediaProfile profile);
     void asyn_add_finished_impl(bool added);
 
-    void on_addFileButton_clicked();
+    void on_addFileButton_clicked() { adder->chooseFiles(); }
     void on_addFolderButton_clicked();
-    void on_addButton_clicked();
+    void on_addButton_clicked() { on_addFileButton_clicked(); }
     void on_clearinButton_clicked();
     void input_item_remove();
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
+    void on_changeFolderButton_clicked() { adder->changeOutputFolder(); }
+    void on_openFolderButton_clicked() { adder->openOutputFolder(); }
 
     void on_inputList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
     void startPlay(const QString &path);
@@ -124,7 +125,7 @@ private:
     void setSliderMode(int mode);
 
     Ui::ClippingWidget *ui;
-    FileAdder *adder;
+    PageAdder *adder;
     OutputSide *outputs;
     int pageMode = 0;
     bool active = false;
@@ -144,6 +145,5 @@ private:
     int timeHintStep = 0;
     // A tab change hid the time hint; tab 0 shows it again.
     bool timeHintHiddenByTab = false;
-    bool loading = false;
     bool auditioning = false;
 };

@@ -5,7 +5,6 @@
 #include "ImageDisplay.h"
 #include "InputItem.h"
 #include "InputList.h"
-#include "LoadingDialog.h"
 #include "OutputFolder.h"
 #include "OutputPlan.h"
 #include "OutputSide.h"
@@ -23,7 +22,7 @@
 using namespace previewbits;
 
 ExtractWidget::ExtractWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::ExtractWidget), adder(new FileAdder(AddRules::Extract, this))
+    : QWidget(parent), ui(new Ui::ExtractWidget), adder(new PageAdder(AddRules::Extract, this))
 {
     ui->setupUi(this);
     outputs = new OutputSide(
@@ -54,16 +53,12 @@ ExtractWidget::ExtractWidget(QWidget *parent)
 
     outputfolder::bindLabel(ui->outputPathLabel);
     ui->checkBox->setChecked(true);
-    registerMediaProfile();
 
     // The adder reports on this thread, through a channel that dies with the page.
-    connect(adder, &FileAdder::asyn_add_start, this, &ExtractWidget::asyn_add_start);
+    adder->attach(this);
     connect(adder, &FileAdder::asyn_add_item, this, &ExtractWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
-    connect(this, &ExtractWidget::asyn_add_start, this, &ExtractWidget::asyn_add_start_impl);
-    connect(this, &ExtractWidget::asyn_add_item, this, &ExtractWidget::asyn_add_item_impl);
-    connect(this, &ExtractWidget::asyn_add_finished, this, &ExtractWidget::asyn_add_finished_impl);
 }
 
 ExtractWidget::~ExtractWidget()
@@ -158,68 +153,22 @@ void ExtractWidget::showEvent(QShowEvent *event)
 
 // ---------------------------------------------------------------- adding
 
-void ExtractWidget::addDrap(QList<QUrl> &urls)
-{
-    qDebug().noquote() << objectName() << "addDrap" << urls.size();
-    if (loading || urls.isEmpty())
-        return;
-    asyn_add_drop(urls);
-}
-
-// The flag is set before the worker exists, so a second drop that comes before
-// the worker's start signal is refused too.
-void ExtractWidget::asyn_add_files(const QStringList &files)
-{
-    loading = true;
-    adder->addFiles(files);
-}
-
-void ExtractWidget::asyn_add_folders(const QStringList &folders)
-{
-    loading = true;
-    adder->addFolders(folders);
-}
-
-void ExtractWidget::asyn_add_drop(const QList<QUrl> &urls)
-{
-    loading = true;
-    adder->addDrop(urls);
-}
-
+// The dialogs open only in the extraction mode the main window sets.
 void ExtractWidget::on_addFileButton_clicked()
 {
-    emit show_shadow();
-    const QStringList files =
-        pageMode == 1 ? adding::chooseFiles(this, AddRules::Extract) : QStringList();
-    if (!files.isEmpty())
-        asyn_add_files(files);
-    emit hide_shadow();
-}
-
-void ExtractWidget::on_addButton_clicked()
-{
-    on_addFileButton_clicked();
+    if (pageMode == 1)
+        adder->chooseFiles();
 }
 
 void ExtractWidget::on_addFolderButton_clicked()
 {
-    emit show_shadow();
-    const QStringList folders = pageMode == 1 ? adding::chooseFolders(this) : QStringList();
-    if (!folders.isEmpty())
-        asyn_add_folders(folders);
-    emit hide_shadow();
+    if (pageMode == 1 && !adder->chooseFolders())
+        return;
     if (ui->inputList->count() > 0) {
         ui->stackedWidget->setCurrentIndex(1);
         if (!ui->inputList->currentItem())
             ui->inputList->setCurrentRow(0);
     }
-}
-
-void ExtractWidget::asyn_add_start_impl()
-{
-    loading = true;
-    adding::runLoadingDialog(
-        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
 }
 
 void ExtractWidget::asyn_add_item_impl(MediaProfile profile)
@@ -236,7 +185,6 @@ void ExtractWidget::asyn_add_finished_impl(bool added)
     }
     if (!added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
-    loading = false;
 }
 
 void ExtractWidget::dropTimeHint()
@@ -269,22 +217,10 @@ void ExtractWidget::input_item_remove()
 
 void ExtractWidget::on_clearinButton_clicked()
 {
-    if (ui->inputList->count() == 0)
+    if (ui->inputList->count() == 0 || !adder->confirmClear())
         return;
-    if (inputlist::askAndClear(
-            this, ui->inputList, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }))
-        emptied();
-}
-
-void ExtractWidget::on_changeFolderButton_clicked()
-{
-    outputfolder::change(
-        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
-
-void ExtractWidget::on_openFolderButton_clicked()
-{
-    outputfolder::open(false);
+    inputlist::clear(ui->inputList);
+    emptied();
 }
 
 InputItem *ExtractWidget::currentInput() const

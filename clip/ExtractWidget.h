@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QList>
 #include <QPixmap>
@@ -10,7 +11,6 @@
 
 class ClueFrame;
 class DemuxThread;
-class FileAdder;
 class InputItem;
 class OutputSide;
 class QListWidgetItem;
@@ -25,6 +25,7 @@ class ExtractWidget;
 class ExtractWidget : public QWidget
 {
     Q_OBJECT
+    friend class PageAdder;
     friend class TestExtractPage;
     friend class TestExtractPreview;
 
@@ -42,7 +43,7 @@ public:
     OutputSide *outputSide() const { return outputs; }
 
 public slots:
-    void addDrap(QList<QUrl> &urls);
+    void addDrap(QList<QUrl> &urls) { adder->drop(urls); }
     void undo_impl();
     void undo_cancel_impl();
 
@@ -58,20 +59,20 @@ signals:
     void show_notexist(QString text);
 
 private slots:
-    void asyn_add_files(const QStringList &files);
-    void asyn_add_folders(const QStringList &folders);
-    void asyn_add_drop(const QList<QUrl> &urls);
-    void asyn_add_start_impl();
+    void asyn_add_files(const QStringList &files) { adder->addFiles(files); }
+    void asyn_add_folders(const QStringList &folders) { adder->addFolders(folders); }
+    void asyn_add_drop(const QList<QUrl> &urls) { adder->addDrop(urls); }
+    void asyn_add_start_impl() { adder->runLoadingDialog(); }
     void asyn_add_item_impl(MediaProfile profile);
     void asyn_add_finished_impl(bool added);
 
     void on_addFileButton_clicked();
     void on_addFolderButton_clicked();
-    void on_addButton_clicked();
+    void on_addButton_clicked() { on_addFileButton_clicked(); }
     void on_clearinButton_clicked();
     void input_item_remove();
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
+    void on_changeFolderButton_clicked() { adder->changeOutputFolder(); }
+    void on_openFolderButton_clicked() { adder->openOutputFolder(); }
     void on_inputList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
 
     bool startPlay(const QString &path);
@@ -114,7 +115,7 @@ private:
     void stopTimer(int &id);
 
     Ui::ExtractWidget *ui;
-    FileAdder *adder;
+    PageAdder *adder;
     OutputSide *outputs;
     int pageMode = 0;
     QPixmap idlePicture;
@@ -131,7 +132,6 @@ private:
     bool sliderPressed = false;
     bool auditioning = false;
     bool pausedOnLeave = false;
-    bool loading = false;
     bool listWasEmpty = true;
     bool active = false;
 };

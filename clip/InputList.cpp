@@ -1,13 +1,11 @@
 #include "InputList.h"
 
-#include "ConfirmDialog.h"
 #include "InputItem.h"
 
 #include <QComboBox>
 #include <QLayout>
 #include <QListView>
 #include <QListWidget>
-#include <QPointer>
 #include <QStackedWidget>
 
 namespace inputlist {
@@ -62,22 +60,10 @@ bool take(QListWidget *list, InputItem *row)
     return false;
 }
 
-bool askAndClear(QWidget *page, QListWidget *list, const std::function<void()> &dim,
-                 const std::function<void()> &undim)
+void clear(QListWidget *list)
 {
-    QPointer<QWidget> self(page);
-    dim();
-    auto *dialog = new ConfirmDialog(page);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!self)
-        return false;
-    if (accepted) {
-        list->setCurrentItem(nullptr);
-        list->clear();
-    }
-    delete dialog;
-    undim();
-    return accepted;
+    list->setCurrentItem(nullptr);
+    list->clear();
 }
 
 void disconnectChildren(QWidget *page)

@@ -2,8 +2,6 @@
 
 #include "MediaProfile.h"
 
-#include <functional>
-
 class InputItem;
 class QComboBox;
 class QListWidget;
@@ -26,11 +24,9 @@ InputItem *append(QStackedWidget *stack, QListWidget *list, const MediaProfile &
 // signal. False when the row is not listed.
 bool take(QListWidget *list, InputItem *row);
 
-// The clear question over `page` between `dim` and `undim`; then, when confirmed,
-// the list emptied (no row current first: clearing alone tells the selection
-// nothing). False when declined or when the page went during the question.
-bool askAndClear(QWidget *page, QListWidget *list, const std::function<void()> &dim,
-                 const std::function<void()> &undim);
+// Empties `list`, with no row current first: clearing alone tells the selection
+// nothing.
+void clear(QListWidget *list);
 
 // Detaches the children of `page` from it: they outlive the page's own part
 // while it is destroyed and must not call back into it.

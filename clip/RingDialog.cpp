@@ -3,7 +3,6 @@
 #include "EndSound.h"
 #include "FfmpegJob.h"
 #include "FragmentJob.h"
-#include "LoadingDialog.h"
 #include "OutputNames.h"
 #include "PageAdder.h"
 #include "RangeSlider.h"
@@ -40,7 +39,7 @@ QTime timeOf(int ms)
 } // namespace
 
 RingDialog::RingDialog(QWidget *parent)
-    : QDialog(parent), ui(new Ui::RingDialog), adder(new FileAdder(AddRules::Ring, this)),
+    : QDialog(parent), ui(new Ui::RingDialog), adder(new PageAdder(AddRules::Ring, this)),
       idlePixmap(QStringLiteral(":/Res/edit/pic_moren_01.png")),
       movie(new QMovie(QStringLiteral(":/Res/clip/audio.gif"), QByteArray(), this))
 {
@@ -57,9 +56,10 @@ RingDialog::RingDialog(QWidget *parent)
     player = std::make_shared<VideoPlayer>(WId(1), this);
     setAcceptDrops(true);
 
-    connect(adder, &FileAdder::asyn_add_start, this, &RingDialog::asyn_add_start_impl);
-    connect(adder, &FileAdder::asyn_add_item, this, &RingDialog::asyn_add_item_impl);
-    connect(adder, &FileAdder::asyn_add_finished, this, &RingDialog::asyn_add_finished_impl);
+    adder->attach(this);
+    connect(adder, &FileAdder::asyn_add_item, this, &RingDialog::asyn_add_item);
+    connect(adder, &FileAdder::asyn_add_finished, this,
+            [this](bool added, bool) { emit asyn_add_finished(added); });
     connect(this, &RingDialog::show_shadow, this, &RingDialog::show_shadow_impl);
     connect(this, &RingDialog::hide_shadow, this, &RingDialog::hide_shadow_impl);
     connect(this, &RingDialog::start_ring, this, &RingDialog::start_ring_impl);
@@ -119,22 +119,14 @@ void RingDialog::on_reAddButton_clicked()
 
 void RingDialog::asyn_add_files(const QStringList &files)
 {
-    loading = true;
     addByDrop = false;
     adder->addFiles(files);
 }
 
 void RingDialog::asyn_add_drop(const QList<QUrl> &urls)
 {
-    loading = true;
     addByDrop = true;
     adder->addDrop(urls);
-}
-
-void RingDialog::asyn_add_start_impl()
-{
-    adding::runLoadingDialog(
-        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
 }
 
 void RingDialog::asyn_add_item_impl(MediaProfile song)
@@ -162,10 +154,8 @@ void RingDialog::asyn_add_item_impl(MediaProfile song)
     movie->start();
 }
 
-void RingDialog::asyn_add_finished_impl(bool added, bool)
+void RingDialog::asyn_add_finished_impl(bool added)
 {
-    adding::closeLoadingDialog(this);
-    loading = false;
     // Emitted here on the dialog's thread, where the dialog is known to exist.
     if (addByDrop && !added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
@@ -195,8 +185,8 @@ void RingDialog::dragEnterEvent(QDragEnterEvent *event)
 
 void RingDialog::dropEvent(QDropEvent *event)
 {
-    qDebug() << "ring drop" << loading << bool(job);
-    if (loading || job)
+    qDebug() << "ring drop" << adder->busy() << bool(job);
+    if (adder->busy() || job)
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!urls.isEmpty())

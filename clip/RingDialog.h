@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QDialog>
 #include <QList>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class FfmpegJob;
-class FileAdder;
 class QMovie;
 class ShadowFrame;
 class VideoPlayer;
@@ -26,6 +26,8 @@ class RingDialog;
 class RingDialog : public QDialog
 {
     Q_OBJECT
+    friend class PageAdder;
+
 public:
     explicit RingDialog(QWidget *parent = nullptr);
     ~RingDialog() override;
@@ -41,6 +43,9 @@ signals:
     void hide_shadow();
     void start_ring();
     void succ(bool ok);
+    void asyn_add_start();
+    void asyn_add_item(MediaProfile profile);
+    void asyn_add_finished(bool added);
 
 public slots:
     void asyn_add_files(const QStringList &files);
@@ -58,9 +63,9 @@ private slots:
     void on_handEndTime_timeChanged(const QTime &time);
     void IconChged(int frame);
     void IconFinish();
-    void asyn_add_start_impl();
+    void asyn_add_start_impl() { adder->runLoadingDialog(); }
     void asyn_add_item_impl(MediaProfile profile);
-    void asyn_add_finished_impl(bool added, bool protectedSeen);
+    void asyn_add_finished_impl(bool added);
     void show_shadow_impl();
     void hide_shadow_impl();
     void start_ring_impl();
@@ -86,8 +91,7 @@ private:
     void endSave(bool ok);
 
     Ui::RingDialog *ui;
-    FileAdder *adder;
-    bool loading = false;   // an add runs: drops are refused
+    PageAdder *adder;
     bool addByDrop = false; // what the running add came from
     bool sliderPressed = false;
     int startMs = 0;

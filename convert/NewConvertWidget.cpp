@@ -1,9 +1,7 @@
 #include "NewConvertWidget.h"
 
 #include "BatchQueue.h"
-#include "ConfirmDialog.h"
 #include "ConvertItem.h"
-#include "LoadingDialog.h"
 #include "NotSupportDialog.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
@@ -13,7 +11,6 @@
 #include "ui_NewConvertWidget.h"
 
 #include <QDebug>
-#include <QFileDialog>
 #include <QListView>
 #include <QMovie>
 #include <QScrollBar>
@@ -82,7 +79,7 @@ int settingsPage(const QString &format)
 } // namespace
 
 NewConvertWidget::NewConvertWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::NewConvertWidget), adder(new FileAdder(AddRules::Convert, this)),
+    : QWidget(parent), ui(new Ui::NewConvertWidget), adder(new PageAdder(AddRules::Convert, this)),
       batch(new BatchQueue(this))
 {
     ui->setupUi(this);
@@ -125,15 +122,11 @@ NewConvertWidget::NewConvertWidget(QWidget *parent)
     ui->widget_33->setEnabled(false);
     ui->stackedWidget_30->setCurrentIndex(1);
 
-    registerMediaProfile();
+    adder->setSlashesOnly(true);
     // The adder reports on this thread, through a channel that dies with the page.
-    connect(adder, &FileAdder::asyn_add_start, this, &NewConvertWidget::asyn_add_start);
+    adder->attach(this);
     connect(adder, &FileAdder::asyn_add_item, this, &NewConvertWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this, &NewConvertWidget::asyn_add_finished);
-    connect(this, &NewConvertWidget::asyn_add_start, this, &NewConvertWidget::asyn_add_start_impl);
-    connect(this, &NewConvertWidget::asyn_add_item, this, &NewConvertWidget::asyn_add_item_impl);
-    connect(this, &NewConvertWidget::asyn_add_finished, this,
-            &NewConvertWidget::asyn_add_finished_impl);
 
     connect(batch, &BatchQueue::finished, this, &NewConvertWidget::setIdleLook);
 
@@ -182,65 +175,7 @@ bool NewConvertWidget::isWorking() const
     return ui->footerstackedWidget->currentIndex() == 1;
 }
 
-void NewConvertWidget::addDrap(QList<QUrl> &urls)
-{
-    qDebug().noquote() << objectName() << "addDrap" << urls.size();
-    if (loading || urls.isEmpty())
-        return;
-    asyn_add_drop(urls);
-}
-
 // ---------------------------------------------------------------- adding
-
-// The flag is set here, before the worker exists, so a second drop that comes
-// before the worker's start signal is refused too.
-void NewConvertWidget::asyn_add_files(const QStringList &files)
-{
-    loading = true;
-    adder->addFiles(files);
-}
-
-void NewConvertWidget::asyn_add_folders(const QStringList &folders)
-{
-    loading = true;
-    adder->addFolders(folders);
-}
-
-void NewConvertWidget::asyn_add_drop(const QList<QUrl> &urls)
-{
-    loading = true;
-    adder->addDrop(urls);
-}
-
-void NewConvertWidget::on_addFileButton_clicked()
-{
-    emit show_shadow();
-    const QStringList files = adding::chooseFiles(this, AddRules::Convert);
-    if (!files.isEmpty())
-        asyn_add_files(files);
-    emit hide_shadow();
-}
-
-void NewConvertWidget::on_addButton_clicked()
-{
-    on_addFileButton_clicked();
-}
-
-void NewConvertWidget::on_addFolderButton_clicked()
-{
-    emit show_shadow();
-    const QStringList folders = adding::chooseFolders(this);
-    if (!folders.isEmpty())
-        asyn_add_folders(folders);
-    emit hide_shadow();
-}
-
-void NewConvertWidget::asyn_add_start_impl()
-{
-    loading = true;
-    adding::runLoadingDialog(
-        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
 
 void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
 {
@@ -276,8 +211,6 @@ void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
 
 void NewConvertWidget::asyn_add_finished_impl(bool probeOk, bool protectedSeen)
 {
-    // Closes the loading dialog however the signals were ordered.
-    adding::closeLoadingDialog(this);
     if (!probeOk && !protectedSeen) {
         emit show_notexist(QStringLiteral("当前格式不支持"));
     } else if (!probeOk) {
@@ -290,7 +223,6 @@ void NewConvertWidget::asyn_add_finished_impl(bool probeOk, bool protectedSeen)
         delete notice;
         emit hide_shadow();
     }
-    loading = false;
 }
 
 // ---------------------------------------------------------------- list and batch
@@ -335,26 +267,16 @@ void NewConvertWidget::forgetRow(ConvertItem *row)
 
 void NewConvertWidget::on_clearButton_clicked()
 {
-    if (ui->convertList->count() == 0)
+    if (ui->convertList->count() == 0 || !adder->confirmClear())
         return;
-    emit show_shadow();
-    QPointer<NewConvertWidget> self(this);
-    auto *dialog = new ConfirmDialog(this);
-    const int answer = dialog->exec();
-    if (!self)
-        return;
-    if (answer == QDialog::Accepted) {
-        // Rows that go now report nothing more to the page and continue nothing.
-        batch->clear();
-        for (int i = 0; i < ui->convertList->count(); ++i)
-            if (ConvertItem *row = rowAt(i))
-                forgetRow(row);
-        ui->convertList->clear();
-        showEmptyLook();
-        setIdleLook();
-    }
-    delete dialog;
-    emit hide_shadow();
+    // Rows that go now report nothing more to the page and continue nothing.
+    batch->clear();
+    for (int i = 0; i < ui->convertList->count(); ++i)
+        if (ConvertItem *row = rowAt(i))
+            forgetRow(row);
+    ui->convertList->clear();
+    showEmptyLook();
+    setIdleLook();
 }
 
 void NewConvertWidget::on_startStaticButton_clicked()
@@ -429,17 +351,6 @@ void NewConvertWidget::on_convertList_currentItemChanged(QListWidgetItem *curren
     ui->progressSlider->setCurrentValue(0);
     ui->widget_33->setEnabled(true);
     playPreview(row->mediaProfile().filePath);
-}
-
-void NewConvertWidget::on_changeFolderButton_clicked()
-{
-    outputfolder::change(
-        this, true, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
-
-void NewConvertWidget::on_openFolderButton_clicked()
-{
-    outputfolder::open(true);
 }
 
 // ---------------------------------------------------------------- preview

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QList>
 #include <QPixmap>
@@ -12,7 +13,6 @@
 
 class BatchQueue;
 class ConvertItem;
-class FileAdder;
 class QLabel;
 class QListWidgetItem;
 class QMovie;
@@ -29,6 +29,7 @@ class NewConvertWidget;
 class NewConvertWidget : public QWidget
 {
     Q_OBJECT
+    friend class PageAdder;
     friend class TestConvertPage;
 
 public:
@@ -40,7 +41,7 @@ public:
     bool isWorking() const;
 
 public slots:
-    void addDrap(QList<QUrl> &urls);
+    void addDrap(QList<QUrl> &urls) { adder->drop(urls); }
 
 signals:
     void show_shadow();
@@ -53,21 +54,21 @@ signals:
 
 private slots:
     // Start a worker on the dialog's files, the dialog's folders or a drop.
-    void asyn_add_files(const QStringList &files);
-    void asyn_add_folders(const QStringList &folders);
-    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_files(const QStringList &files) { adder->addFiles(files); }
+    void asyn_add_folders(const QStringList &folders) { adder->addFolders(folders); }
+    void asyn_add_drop(const QList<QUrl> &urls) { adder->addDrop(urls); }
 
-    void asyn_add_start_impl();
+    void asyn_add_start_impl() { adder->runLoadingDialog(); }
     void asyn_add_item_impl(MediaProfile profile);
     void asyn_add_finished_impl(bool probeOk, bool protectedSeen);
 
-    void on_addFileButton_clicked();
-    void on_addButton_clicked();
-    void on_addFolderButton_clicked();
+    void on_addFileButton_clicked() { adder->chooseFiles(); }
+    void on_addButton_clicked() { on_addFileButton_clicked(); }
+    void on_addFolderButton_clicked() { adder->chooseFolders(); }
     void on_clearButton_clicked();
     void on_startStaticButton_clicked();
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
+    void on_changeFolderButton_clicked() { adder->changeOutputFolder(); }
+    void on_openFolderButton_clicked() { adder->openOutputFolder(); }
     void on_convertList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
     void on_formatSelect_currentIndexChanged(int index);
 
@@ -174,10 +175,9 @@ private:
     QRadioButton *radio(const QString &name) const;
 
     Ui::NewConvertWidget *ui;
-    FileAdder *adder;
+    PageAdder *adder;
     // The rows collected when the running batch started.
     BatchQueue *batch;
-    bool loading = false;
     bool active = false;
 
     std::shared_ptr<VideoPlayer> player;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
 class BGMItem;
-class FileAdder;
 class QListWidgetItem;
 
 namespace Ui {
@@ -19,12 +19,14 @@ class AddBGMWidget;
 class AddBGMWidget : public QWidget
 {
     Q_OBJECT
+    friend class PageAdder;
+
 public:
     explicit AddBGMWidget(QWidget *parent = nullptr);
     ~AddBGMWidget() override;
 
 public slots:
-    void addDrap(QList<QUrl> &urls);
+    void addDrap(QList<QUrl> &urls) { adder->drop(urls); }
 
 signals:
     void show_notexist(QString text);
@@ -38,11 +40,11 @@ signals:
     void asyn_add_bgm(MediaProfile music, quint64 rowId);
 
 private slots:
-    void asyn_add_files(const QStringList &files);
-    void asyn_add_folders(const QStringList &folders);
-    void asyn_add_drop(const QList<QUrl> &urls);
+    void asyn_add_files(const QStringList &files) { adder->addFiles(files); }
+    void asyn_add_folders(const QStringList &folders) { adder->addFolders(folders); }
+    void asyn_add_drop(const QList<QUrl> &urls) { adder->addDrop(urls); }
     void asyn_add_bgm_file(const QString &path, quint64 rowId);
-    void asyn_add_start_impl();
+    void asyn_add_start_impl() { adder->runLoadingDialog(); }
     void asyn_add_item_impl(MediaProfile media);
     void asyn_add_finished_impl(bool added);
     void asyn_add_bgm_impl(MediaProfile music, quint64 rowId);
@@ -50,9 +52,9 @@ private slots:
 
     void on_addFileButton_clicked();
     void on_addFolderButton_clicked();
-    void on_addButton_clicked();
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
+    void on_addButton_clicked() { on_addFileButton_clicked(); }
+    void on_changeFolderButton_clicked() { adder->changeOutputFolder(); }
+    void on_openFolderButton_clicked() { adder->openOutputFolder(); }
     void on_loopCheckBox_clicked(bool checked);
     void on_startStaticButton_clicked();
     void on_startGifButton_clicked();
@@ -70,11 +72,7 @@ private:
     void continueBatch();
 
     Ui::AddBGMWidget *ui;
-    FileAdder *adder;
-    FileAdder *musicAdder;
-    // The adder whose request the loading dialog waits for.
-    FileAdder *loadingAdder = nullptr;
-    // The row that asked for the music being probed.
+    PageAdder *adder;
+    // The row that asked for the music being probed; 0 while files are added.
     quint64 pickRow = 0;
-    bool loading = false;
 };

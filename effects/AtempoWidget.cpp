@@ -2,8 +2,6 @@
 
 #include "AtempoItem.h"
 #include "AtempoOptions.h"
-#include "ConfirmDialog.h"
-#include "LoadingDialog.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
 #include "ui_AtempoWidget.h"
@@ -35,7 +33,7 @@ QString noticeNoneTicked()
 } // namespace
 
 AtempoWidget::AtempoWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::AtempoWidget), adder(new FileAdder(AddRules::Batch, this))
+    : QWidget(parent), ui(new Ui::AtempoWidget), adder(new PageAdder(AddRules::Batch, this))
 {
     ui->setupUi(this);
     outputfolder::bindLabel(ui->outputPathLabel);
@@ -43,16 +41,12 @@ AtempoWidget::AtempoWidget(QWidget *parent)
     ui->startGifButton->setGif(QStringLiteral(":/Atempo/Res/AtempoWidget/Atempoing.gif"));
     ui->startGifButton->setAlwaysPlay(true);
 
-    registerMediaProfile();
-    // A skipped protected file counts as added here, so it brings no notice.
-    connect(adder, &FileAdder::asyn_add_start, this, &AtempoWidget::asyn_add_start);
+    adder->attach(this);
     connect(adder, &FileAdder::asyn_add_item, this, &AtempoWidget::asyn_add_item);
+    // A skipped protected file counts as added here, so it brings no notice.
     connect(adder, &FileAdder::asyn_add_finished, this, [this](bool added, bool protectedSeen) {
         emit asyn_add_finished(added || protectedSeen);
     });
-    connect(this, &AtempoWidget::asyn_add_start, this, &AtempoWidget::asyn_add_start_impl);
-    connect(this, &AtempoWidget::asyn_add_item, this, &AtempoWidget::asyn_add_item_impl);
-    connect(this, &AtempoWidget::asyn_add_finished, this, &AtempoWidget::asyn_add_finished_impl);
 
     ui->startStaticButton->setEnabled(false);
     ui->checkBox->setChecked(false);
@@ -101,64 +95,6 @@ void AtempoWidget::addCBoxItem(QMap<QString, float> items)
 
 // ---------------------------------------------------------------- adding
 
-void AtempoWidget::addDrap(QList<QUrl> &urls)
-{
-    qDebug().noquote() << objectName() << "addDrap" << urls.size();
-    if (loading || urls.isEmpty())
-        return;
-    asyn_add_drop(urls);
-}
-
-// The flag is set before the worker exists, so a drop that comes before the
-// worker's start signal is refused too.
-void AtempoWidget::asyn_add_files(const QStringList &files)
-{
-    loading = true;
-    adder->addFiles(files);
-}
-
-void AtempoWidget::asyn_add_folders(const QStringList &folders)
-{
-    loading = true;
-    adder->addFolders(folders);
-}
-
-void AtempoWidget::asyn_add_drop(const QList<QUrl> &urls)
-{
-    loading = true;
-    adder->addDrop(urls);
-}
-
-void AtempoWidget::on_addFileButton_clicked()
-{
-    emit show_shadow();
-    const QStringList files = adding::chooseFiles(this, AddRules::Batch);
-    if (!files.isEmpty())
-        asyn_add_files(files);
-    emit hide_shadow();
-}
-
-void AtempoWidget::on_addButton_clicked()
-{
-    on_addFileButton_clicked();
-}
-
-void AtempoWidget::on_addFolderButton_clicked()
-{
-    emit show_shadow();
-    const QStringList folders = adding::chooseFolders(this);
-    if (!folders.isEmpty())
-        asyn_add_folders(folders);
-    emit hide_shadow();
-}
-
-void AtempoWidget::asyn_add_start_impl()
-{
-    loading = true;
-    adding::runLoadingDialog(
-        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
-
 void AtempoWidget::asyn_add_item_impl(MediaProfile media)
 {
     ui->stackedWidget->setCurrentIndex(1);
@@ -199,20 +135,6 @@ void AtempoWidget::asyn_add_finished_impl(bool any)
     } else {
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
     }
-    loading = false;
-}
-
-// ---------------------------------------------------------------- folder
-
-void AtempoWidget::on_changeFolderButton_clicked()
-{
-    outputfolder::change(
-        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
-
-void AtempoWidget::on_openFolderButton_clicked()
-{
-    outputfolder::open(false);
 }
 
 // ---------------------------------------------------------------- list and batch
@@ -334,31 +256,21 @@ void AtempoWidget::item_remove()
 
 void AtempoWidget::on_clearButton_clicked()
 {
-    if (ui->atempoList->count() == 0)
+    if (ui->atempoList->count() == 0 || !adder->confirmClear())
         return;
-    emit show_shadow();
-    QPointer<AtempoWidget> self(this);
-    auto *dialog = new ConfirmDialog(this);
-    const int answer = dialog->exec();
-    if (!self)
-        return;
-    if (answer == QDialog::Accepted) {
-        // The rows go now, with the jobs they still run, before the list forgets them.
-        for (int i = ui->atempoList->count() - 1; i >= 0; --i)
-            if (AtempoItem *row = rowAt(i)) {
-                disconnect(row, nullptr, this, nullptr);
-                delete row;
-            }
-        ui->atempoList->clear();
-        tickedCount = 0;
-        ui->stackedWidget->setCurrentIndex(0);
-        ui->checkBox->setChecked(false);
-        ui->cboxBulkDeal->setCurrentIndex(2);
-        ui->footerstackedWidget->setCurrentIndex(0);
-        ui->startStaticButton->setEnabled(true);
-    }
-    delete dialog;
-    emit hide_shadow();
+    // The rows go now, with the jobs they still run, before the list forgets them.
+    for (int i = ui->atempoList->count() - 1; i >= 0; --i)
+        if (AtempoItem *row = rowAt(i)) {
+            disconnect(row, nullptr, this, nullptr);
+            delete row;
+        }
+    ui->atempoList->clear();
+    tickedCount = 0;
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->checkBox->setChecked(false);
+    ui->cboxBulkDeal->setCurrentIndex(2);
+    ui->footerstackedWidget->setCurrentIndex(0);
+    ui->startStaticButton->setEnabled(true);
 }
 
 void AtempoWidget::on_atempoList_currentItemChanged(QListWidgetItem *current,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QList>
 #include <QMap>
@@ -8,7 +9,6 @@
 #include <QWidget>
 
 class AtempoItem;
-class FileAdder;
 class QListWidgetItem;
 
 namespace Ui {
@@ -20,6 +20,7 @@ class AtempoWidget;
 class AtempoWidget : public QWidget
 {
     Q_OBJECT
+    friend class PageAdder;
     friend class TestAtempoPage;
 
 public:
@@ -30,7 +31,7 @@ public:
     void setMode(int mode);
 
 public slots:
-    void addDrap(QList<QUrl> &urls);
+    void addDrap(QList<QUrl> &urls) { adder->drop(urls); }
     void addCBoxItem(QMap<QString, float> items);
 
 signals:
@@ -44,18 +45,18 @@ signals:
     void asyn_add_finished(bool any);
 
 private slots:
-    void asyn_add_files(const QStringList &files);
-    void asyn_add_folders(const QStringList &folders);
-    void asyn_add_drop(const QList<QUrl> &urls);
-    void asyn_add_start_impl();
+    void asyn_add_files(const QStringList &files) { adder->addFiles(files); }
+    void asyn_add_folders(const QStringList &folders) { adder->addFolders(folders); }
+    void asyn_add_drop(const QList<QUrl> &urls) { adder->addDrop(urls); }
+    void asyn_add_start_impl() { adder->runLoadingDialog(); }
     void asyn_add_item_impl(MediaProfile media);
     void asyn_add_finished_impl(bool any);
 
-    void on_addFileButton_clicked();
-    void on_addButton_clicked();
-    void on_addFolderButton_clicked();
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
+    void on_addFileButton_clicked() { adder->chooseFiles(); }
+    void on_addButton_clicked() { on_addFileButton_clicked(); }
+    void on_addFolderButton_clicked() { adder->chooseFolders(); }
+    void on_changeFolderButton_clicked() { adder->changeOutputFolder(); }
+    void on_openFolderButton_clicked() { adder->openOutputFolder(); }
     void on_startStaticButton_clicked();
     void on_checkBox_clicked();
     void on_cboxBulkDeal_activated(int index);
@@ -73,10 +74,9 @@ private:
     // Starts the first ticked idle row; false when there is none.
     bool startNextRow();
 
-    bool loading = false;
     int volumeMode = 0;
     int tickedCount = 0;
     int lastBulkIndex = 2;
     Ui::AtempoWidget *ui;
-    FileAdder *adder;
+    PageAdder *adder;
 };

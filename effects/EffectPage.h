@@ -3,8 +3,6 @@
 #include <QListWidget>
 #include <QScrollBar>
 
-#include <functional>
-
 // List handling that the noise-suppression and background-music pages share.
 namespace effectpage {
 
@@ -50,11 +48,5 @@ void moveSelection(const QListWidget *list, QListWidgetItem *current, QListWidge
     if (auto *row = qobject_cast<Row *>(list->itemWidget(current)))
         row->setSelected(true);
 }
-
-// Asks "确定要清空所有文件？" between dim() and undim(). False when declined, or
-// when the page went while the question was open (`*pageGone` then set, and undim
-// is not called).
-bool confirmClear(QWidget *page, const std::function<void()> &dim,
-                  const std::function<void()> &undim, bool *pageGone);
 
 } // namespace effectpage

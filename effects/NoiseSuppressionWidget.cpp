@@ -1,7 +1,6 @@
 #include "NoiseSuppressionWidget.h"
 
 #include "EffectPage.h"
-#include "LoadingDialog.h"
 #include "NSItem.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
@@ -17,22 +16,17 @@ const int kRowHeight = 70;
 } // namespace
 
 NoiseSuppression::NoiseSuppression(QWidget *parent)
-    : QWidget(parent), ui(new Ui::NoiseSuppression), adder(new FileAdder(AddRules::Batch, this))
+    : QWidget(parent), ui(new Ui::NoiseSuppression), adder(new PageAdder(AddRules::Batch, this))
 {
     ui->setupUi(this);
     outputfolder::bindLabel(ui->outputPathLabel);
     ui->footerstackedWidget->setCurrentIndex(0);
     ui->startGifButton->setGif(QStringLiteral(":/ns/Res/ns/ns.gif"));
     ui->startGifButton->setAlwaysPlay(true);
-    registerMediaProfile();
-    connect(adder, &FileAdder::asyn_add_start, this, &NoiseSuppression::asyn_add_start);
+    adder->attach(this);
     connect(adder, &FileAdder::asyn_add_item, this, &NoiseSuppression::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
-    connect(this, &NoiseSuppression::asyn_add_start, this, &NoiseSuppression::asyn_add_start_impl);
-    connect(this, &NoiseSuppression::asyn_add_item, this, &NoiseSuppression::asyn_add_item_impl);
-    connect(this, &NoiseSuppression::asyn_add_finished, this,
-            &NoiseSuppression::asyn_add_finished_impl);
     ui->startStaticButton->setEnabled(false);
 }
 
@@ -41,68 +35,19 @@ NoiseSuppression::~NoiseSuppression()
     delete ui;
 }
 
-void NoiseSuppression::addDrap(QList<QUrl> &urls)
-{
-    qDebug().noquote() << objectName() << "addDrap" << urls.size();
-    if (loading || urls.isEmpty())
-        return;
-    asyn_add_drop(urls);
-}
-
 // ---------------------------------------------------------------- adding
 
-// The flag is set before the worker exists, so a second request that comes before
-// the worker's start signal is refused too.
-void NoiseSuppression::asyn_add_files(const QStringList &files)
-{
-    loading = true;
-    adder->addFiles(files);
-}
-
-void NoiseSuppression::asyn_add_folders(const QStringList &folders)
-{
-    loading = true;
-    adder->addFolders(folders);
-}
-
-void NoiseSuppression::asyn_add_drop(const QList<QUrl> &urls)
-{
-    loading = true;
-    adder->addDrop(urls);
-}
-
+// The buttons too are refused while an add runs.
 void NoiseSuppression::on_addFileButton_clicked()
 {
-    if (loading)
-        return;
-    emit show_shadow();
-    const QStringList files = adding::chooseFiles(this, AddRules::Batch);
-    emit hide_shadow();
-    if (!files.isEmpty())
-        asyn_add_files(files);
-}
-
-void NoiseSuppression::on_addButton_clicked()
-{
-    on_addFileButton_clicked();
+    if (!adder->busy())
+        adder->chooseFiles();
 }
 
 void NoiseSuppression::on_addFolderButton_clicked()
 {
-    if (loading)
-        return;
-    emit show_shadow();
-    const QStringList folders = adding::chooseFolders(this);
-    emit hide_shadow();
-    if (!folders.isEmpty())
-        asyn_add_folders(folders);
-}
-
-void NoiseSuppression::asyn_add_start_impl()
-{
-    loading = true;
-    adding::runLoadingDialog(
-        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
+    if (!adder->busy())
+        adder->chooseFolders();
 }
 
 void NoiseSuppression::asyn_add_item_impl(MediaProfile media)
@@ -122,20 +67,6 @@ void NoiseSuppression::asyn_add_finished_impl(bool added)
 {
     if (!added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
-    loading = false;
-}
-
-// ---------------------------------------------------------------- folder
-
-void NoiseSuppression::on_changeFolderButton_clicked()
-{
-    outputfolder::change(
-        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
-
-void NoiseSuppression::on_openFolderButton_clicked()
-{
-    outputfolder::open(false);
 }
 
 // ---------------------------------------------------------------- list and batch
@@ -207,11 +138,7 @@ void NoiseSuppression::on_atempoList_currentItemChanged(QListWidgetItem *current
 
 void NoiseSuppression::on_clearButton_clicked()
 {
-    if (ui->atempoList->count() == 0)
-        return;
-    bool gone = false;
-    if (!effectpage::confirmClear(
-            this, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); }, &gone))
+    if (ui->atempoList->count() == 0 || !adder->confirmClear())
         return;
     for (int i = ui->atempoList->count() - 1; i >= 0; --i)
         if (NSItem *row = rowAt(i); row && !row->isRunning())

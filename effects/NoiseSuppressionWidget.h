@@ -1,12 +1,12 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
-class FileAdder;
 class NSItem;
 class QListWidgetItem;
 
@@ -19,12 +19,14 @@ class NoiseSuppression;
 class NoiseSuppression : public QWidget
 {
     Q_OBJECT
+    friend class PageAdder;
+
 public:
     explicit NoiseSuppression(QWidget *parent = nullptr);
     ~NoiseSuppression() override;
 
 public slots:
-    void addDrap(QList<QUrl> &urls);
+    void addDrap(QList<QUrl> &urls) { adder->drop(urls); }
 
 signals:
     void show_notexist(QString text);
@@ -36,18 +38,18 @@ signals:
     void asyn_add_finished(bool added);
 
 private slots:
-    void asyn_add_files(const QStringList &files);
-    void asyn_add_folders(const QStringList &folders);
-    void asyn_add_drop(const QList<QUrl> &urls);
-    void asyn_add_start_impl();
+    void asyn_add_files(const QStringList &files) { adder->addFiles(files); }
+    void asyn_add_folders(const QStringList &folders) { adder->addFolders(folders); }
+    void asyn_add_drop(const QList<QUrl> &urls) { adder->addDrop(urls); }
+    void asyn_add_start_impl() { adder->runLoadingDialog(); }
     void asyn_add_item_impl(MediaProfile media);
     void asyn_add_finished_impl(bool added);
 
     void on_addFileButton_clicked();
     void on_addFolderButton_clicked();
-    void on_addButton_clicked();
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
+    void on_addButton_clicked() { on_addFileButton_clicked(); }
+    void on_changeFolderButton_clicked() { adder->changeOutputFolder(); }
+    void on_openFolderButton_clicked() { adder->openOutputFolder(); }
     void on_startStaticButton_clicked();
     void on_startGifButton_clicked();
     void on_clearButton_clicked();
@@ -64,6 +66,5 @@ private:
     void continueBatch();
 
     Ui::NoiseSuppression *ui;
-    FileAdder *adder;
-    bool loading = false;
+    PageAdder *adder;
 };

@@ -4,7 +4,6 @@
 #include "CoverFrame.h"
 #include "EndSound.h"
 #include "FfmpegJob.h"
-#include "LoadingDialog.h"
 #include "MergeEditDialog.h"
 #include "MergeItem.h"
 #include "MergeJobs.h"
@@ -35,7 +34,7 @@ const QString kMergeFailed = QStringLiteral("合并失败");
 } // namespace
 
 MergeWidget::MergeWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::MergeWidget), adder(new FileAdder(AddRules::Batch, this))
+    : QWidget(parent), ui(new Ui::MergeWidget), adder(new PageAdder(AddRules::Batch, this))
 {
     ui->setupUi(this);
     outputfolder::bindLabel(ui->outputPathLabel);
@@ -47,15 +46,11 @@ MergeWidget::MergeWidget(QWidget *parent)
     listFolder = appDataFolder();
 
     refreshTimer = startTimer(kRefreshMs, Qt::CoarseTimer);
-    registerMediaProfile();
     // The adder reports on this thread, through a channel that dies with the page.
-    connect(adder, &FileAdder::asyn_add_start, this, &MergeWidget::asyn_add_start);
+    adder->attach(this);
     connect(adder, &FileAdder::asyn_add_item, this, &MergeWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
-    connect(this, &MergeWidget::asyn_add_start, this, &MergeWidget::asyn_add_start_impl);
-    connect(this, &MergeWidget::asyn_add_item, this, &MergeWidget::asyn_add_item_impl);
-    connect(this, &MergeWidget::asyn_add_finished, this, &MergeWidget::asyn_add_finished_impl);
 }
 
 MergeWidget::~MergeWidget()
@@ -90,65 +85,7 @@ void MergeWidget::abortAll()
     stopEverything();
 }
 
-void MergeWidget::addDrap(QList<QUrl> &urls)
-{
-    qDebug().noquote() << objectName() << "addDrap" << urls.size();
-    if (loading || urls.isEmpty())
-        return;
-    asyn_add_drop(urls);
-}
-
 // ---------------------------------------------------------------- adding
-
-// The flag is set before the worker exists, so a drop that comes before the
-// worker's start signal is refused too.
-void MergeWidget::asyn_add_files(const QStringList &files)
-{
-    loading = true;
-    adder->addFiles(files);
-}
-
-void MergeWidget::asyn_add_folders(const QStringList &folders)
-{
-    loading = true;
-    adder->addFolders(folders);
-}
-
-void MergeWidget::asyn_add_drop(const QList<QUrl> &urls)
-{
-    loading = true;
-    adder->addDrop(urls);
-}
-
-void MergeWidget::on_addFileButton_clicked()
-{
-    emit show_shadow();
-    const QStringList files = adding::chooseFiles(this, AddRules::Batch);
-    if (!files.isEmpty())
-        asyn_add_files(files);
-    emit hide_shadow();
-}
-
-void MergeWidget::on_addButton_clicked()
-{
-    on_addFileButton_clicked();
-}
-
-void MergeWidget::on_addFolderButton_clicked()
-{
-    emit show_shadow();
-    const QStringList folders = adding::chooseFolders(this);
-    if (!folders.isEmpty())
-        asyn_add_folders(folders);
-    emit hide_shadow();
-}
-
-void MergeWidget::asyn_add_start_impl()
-{
-    loading = true;
-    adding::runLoadingDialog(
-        this, adder, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
 
 void MergeWidget::asyn_add_item_impl(MediaProfile profile)
 {
@@ -166,7 +103,6 @@ void MergeWidget::asyn_add_item_impl(MediaProfile profile)
 
 void MergeWidget::asyn_add_finished_impl(bool ok)
 {
-    adding::closeLoadingDialog(this);
     if (ok) {
         refreshLinks();
         if (!gUserInfo->mergeTip && rowCount() >= 2)
@@ -174,18 +110,6 @@ void MergeWidget::asyn_add_finished_impl(bool ok)
     } else {
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
     }
-    loading = false;
-}
-
-void MergeWidget::on_changeFolderButton_clicked()
-{
-    outputfolder::change(
-        this, false, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
-}
-
-void MergeWidget::on_openFolderButton_clicked()
-{
-    outputfolder::open(false);
 }
 
 // ---------------------------------------------------------------- rows
@@ -335,21 +259,11 @@ void MergeWidget::item_remove()
 
 void MergeWidget::on_clearButton_clicked()
 {
-    if (rowCount() == 0)
+    if (rowCount() == 0 || !adder->confirmClear())
         return;
-    QPointer<MergeWidget> self(this);
-    emit show_shadow();
-    auto *dialog = new ConfirmDialog(this);
-    const bool confirmed = dialog->exec() == 1;
-    if (!self)
-        return;
-    if (confirmed) {
-        ui->mergeList->clear();
-        ui->stackedWidget->setCurrentIndex(0);
-        ui->startStaticButton->setEnabled(false);
-    }
-    delete dialog;
-    emit hide_shadow();
+    ui->mergeList->clear();
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->startStaticButton->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- the merge
@@ -551,14 +465,8 @@ void MergeWidget::cover_open()
 
 void MergeWidget::cover_cancel()
 {
-    QPointer<MergeWidget> self(this);
-    auto *dialog = new ConfirmDialog(this);
-    dialog->setCancelMergeText();
-    const bool confirmed = dialog->exec() == 1;
-    if (!self)
-        return;
-    delete dialog;
-    if (!confirmed)
+    // Over the cover the window is not dimmed.
+    if (!ConfirmDialog::ask(this, &ConfirmDialog::setCancelMergeText))
         return;
     closeCover();
     stopEverything();

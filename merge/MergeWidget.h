@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MediaProfile.h"
+#include "PageAdder.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,7 +10,6 @@
 
 class CoverFrame;
 class FfmpegJob;
-class FileAdder;
 class MergeItem;
 class QListWidgetItem;
 
@@ -22,6 +22,8 @@ class MergeWidget;
 class MergeWidget : public QWidget
 {
     Q_OBJECT
+    friend class PageAdder;
+
 public:
     explicit MergeWidget(QWidget *parent = nullptr);
     ~MergeWidget() override;
@@ -39,18 +41,18 @@ public:
     QString joinResultPath() const { return resultPath; }
 
 public slots:
-    void addDrap(QList<QUrl> &urls);
-    void on_addFileButton_clicked();
-    void on_addButton_clicked();
-    void on_addFolderButton_clicked();
-    void asyn_add_files(const QStringList &files);
-    void asyn_add_folders(const QStringList &folders);
-    void asyn_add_drop(const QList<QUrl> &urls);
-    void asyn_add_start_impl();
+    void addDrap(QList<QUrl> &urls) { adder->drop(urls); }
+    void on_addFileButton_clicked() { adder->chooseFiles(); }
+    void on_addButton_clicked() { on_addFileButton_clicked(); }
+    void on_addFolderButton_clicked() { adder->chooseFolders(); }
+    void asyn_add_files(const QStringList &files) { adder->addFiles(files); }
+    void asyn_add_folders(const QStringList &folders) { adder->addFolders(folders); }
+    void asyn_add_drop(const QList<QUrl> &urls) { adder->addDrop(urls); }
+    void asyn_add_start_impl() { adder->runLoadingDialog(); }
     void asyn_add_item_impl(MediaProfile profile);
     void asyn_add_finished_impl(bool ok);
-    void on_changeFolderButton_clicked();
-    void on_openFolderButton_clicked();
+    void on_changeFolderButton_clicked() { adder->changeOutputFolder(); }
+    void on_openFolderButton_clicked() { adder->openOutputFolder(); }
     void on_startStaticButton_clicked();
     void on_startGifButton_clicked();
     void on_mergeList_currentRowChanged(int row);
@@ -97,7 +99,7 @@ private:
     void resetRows();
 
     Ui::MergeWidget *ui;
-    FileAdder *adder;
+    PageAdder *adder;
     CoverFrame *cover = nullptr;
     FfmpegJob *joinJob = nullptr;
     int joinTimer = 0;
@@ -105,5 +107,4 @@ private:
     QString resultPath;
     QString listPath;
     QString listFolder;
-    bool loading = false;
 };

@@ -2,6 +2,8 @@
 
 #include "ui_ConfirmDialog.h"
 
+#include <QPointer>
+
 ConfirmDialog::ConfirmDialog(QWidget *parent) : QDialog(parent), ui(new Ui::ConfirmDialog)
 {
     ui->setupUi(this);
@@ -17,6 +19,20 @@ ConfirmDialog::ConfirmDialog(QWidget *parent) : QDialog(parent), ui(new Ui::Conf
 ConfirmDialog::~ConfirmDialog()
 {
     delete ui;
+}
+
+bool ConfirmDialog::ask(QWidget *parent, void (ConfirmDialog::*variant)())
+{
+    QPointer<QWidget> alive(parent);
+    auto *dialog = new ConfirmDialog(parent);
+    if (variant)
+        (dialog->*variant)();
+    const bool yes = dialog->exec() == QDialog::Accepted;
+    // The parent may have gone, and the dialog with it, while the question was open.
+    if (parent && !alive)
+        return false;
+    delete dialog;
+    return yes;
 }
 
 void ConfirmDialog::setVariant(const char *icon, const QString &question)

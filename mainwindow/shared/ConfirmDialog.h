@@ -22,6 +22,10 @@ public:
     void setCancelExtractText();
     void setCancelConvertText();
 
+    // Asks modally over `parent`, in the form `variant` sets (the default question
+    // without one): true only when confirmed and `parent` is still there.
+    static bool ask(QWidget *parent, void (ConfirmDialog::*variant)() = nullptr);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

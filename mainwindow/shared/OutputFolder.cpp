@@ -1,12 +1,13 @@
 #include "OutputFolder.h"
 
+#include "PageAdder.h"
 #include "UserInfoManager.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -33,15 +34,14 @@ void change(QWidget *page, bool slashesOnly, const std::function<void()> &dim,
     QString start = gUserInfo->outputFolder;
     if (!QDir(start).exists())
         start.clear();
-    QFileDialog dialog(page, QStringLiteral("浏览文件夹"),
-                       start.isEmpty() ? QStringLiteral(".") : start);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    QPointer<QWidget> alive(page);
     dim();
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() &&
-        !dialog.selectedFiles().first().isEmpty())
-        gUserInfo->setOutputFolder(normalised(dialog.selectedFiles().first(), slashesOnly));
+    const QStringList chosen =
+        adding::chooseFolders(page, start.isEmpty() ? QStringLiteral(".") : start);
+    if (!alive)
+        return;
+    if (!chosen.isEmpty() && !chosen.first().isEmpty())
+        gUserInfo->setOutputFolder(normalised(chosen.first(), slashesOnly));
     undim();
 }
 

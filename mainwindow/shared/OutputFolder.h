@@ -14,7 +14,8 @@ namespace outputfolder {
 void bindLabel(QLabel *label);
 
 // The folder dialog of a page: dims around it through `dim`/`undim` and sets the
-// chosen folder for every page. The convert page turns "\" into "/".
+// chosen folder for every page. The convert page turns "\" into "/". When the page
+// goes while the dialog is open, nothing more is done (no undim).
 void change(QWidget *page, bool slashesOnly, const std::function<void()> &dim,
             const std::function<void()> &undim);
 

@@ -1,9 +1,16 @@
 #include "PageAdder.h"
 
+#include "ConfirmDialog.h"
+#include "MenuDialog.h"
+#include "OutputFolder.h"
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QPointer>
+
+#include <optional>
 
 namespace adding {
 
@@ -58,3 +65,98 @@ QStringList chooseFolders(QWidget *page, const QString &start)
 }
 
 } // namespace adding
+
+PageAdder::PageAdder(AddRules rules, QWidget *page) : FileAdder(rules, page), page(page)
+{
+    // Before the page's own connection: the page hears of the end with the dialog gone.
+    connect(this, &FileAdder::asyn_add_finished, this, &PageAdder::closeLoadingDialogs);
+}
+
+namespace {
+
+// Runs `ask` between the page's dim and undim; nothing when the page went meanwhile.
+template <class Ask>
+auto dimmed(PageAdder *adder, QWidget *page, Ask ask) -> std::optional<decltype(ask())>
+{
+    QPointer<QWidget> alive(page);
+    emit adder->show_shadow();
+    auto answer = ask();
+    if (!alive)
+        return std::nullopt;
+    emit adder->hide_shadow();
+    return answer;
+}
+
+} // namespace
+
+void PageAdder::drop(const QList<QUrl> &urls)
+{
+    qDebug().noquote() << page->objectName() << "addDrap" << urls.size();
+    if (busy() || urls.isEmpty())
+        return;
+    addDrop(urls);
+}
+
+bool PageAdder::chooseFiles()
+{
+    const auto files = dimmed(this, page, [this] { return adding::chooseFiles(page, rules()); });
+    if (!files)
+        return false;
+    if (!files->isEmpty())
+        addFiles(*files);
+    return true;
+}
+
+bool PageAdder::chooseFolders()
+{
+    const auto folders = dimmed(this, page, [this] { return adding::chooseFolders(page); });
+    if (!folders)
+        return false;
+    if (!folders->isEmpty())
+        addFolders(*folders);
+    return true;
+}
+
+QString PageAdder::chooseOneFile()
+{
+    const auto files =
+        dimmed(this, page, [this] { return adding::chooseFiles(page, rules(), true); });
+    return files ? files->value(0) : QString();
+}
+
+bool PageAdder::runLoadingDialog()
+{
+    // A start without its request (it ended already) would leave the dialog up.
+    if (!busy())
+        return true;
+    const auto shown = dimmed(this, page, [this] {
+        QPointer<MenuDialog> dialog = new MenuDialog(page);
+        dialog->exec();
+        delete dialog.data();
+        return true;
+    });
+    return shown.has_value();
+}
+
+void PageAdder::closeLoadingDialogs()
+{
+    const auto dialogs = page->findChildren<MenuDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    for (MenuDialog *dialog : dialogs)
+        dialog->accept();
+}
+
+void PageAdder::changeOutputFolder()
+{
+    outputfolder::change(
+        page, slashesOnly, [this] { emit show_shadow(); }, [this] { emit hide_shadow(); });
+}
+
+void PageAdder::openOutputFolder()
+{
+    outputfolder::open(slashesOnly);
+}
+
+bool PageAdder::confirmClear()
+{
+    return dimmed(this, page, [this] { return ConfirmDialog::ask(page); }).value_or(false);
+}

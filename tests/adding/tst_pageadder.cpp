@@ -1,8 +1,12 @@
-// The add-file and folder dialogs every page opens.
+// The adding front every page owns: its dialogs, drops, the loading dialog and the
+// question before clearing, driven as a page drives them.
 
+#include "ConfirmDialog.h"
+#include "MenuDialog.h"
 #include "PageAdder.h"
 #include "PageTestKit.h"
 #include "TestMedia.h"
+#include "init_resources.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,9 +16,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +31,31 @@
 Q_DECLARE_METATYPE(AddRules)
 
 namespace {
+
+// A page as the pages wire it: the worker's start runs the loading dialog, and its
+// items and end are noted, with whether the loading dialog was still up then.
+class Page : public QWidget
+{
+public:
+    explicit Page(AddRules rules = AddRules::Batch) : adder(new PageAdder(rules, this))
+    {
+        connect(adder, &PageAdder::show_shadow, [this] { ++dims; });
+        connect(adder, &PageAdder::hide_shadow, [this] { ++undims; });
+        connect(adder, &FileAdder::asyn_add_start, this, [this] { adder->runLoadingDialog(); });
+        connect(adder, &FileAdder::asyn_add_item, this,
+                [this](const MediaProfile &m) { names << m.fileName; });
+        connect(adder, &FileAdder::asyn_add_finished, this, [this] {
+            ++finished;
+            for (MenuDialog *d : findChildren<MenuDialog *>())
+                loadingUpAtEnd = loadingUpAtEnd || d->isVisible();
+        });
+    }
+
+    PageAdder *adder;
+    QStringList names;
+    int dims = 0, undims = 0, finished = 0;
+    bool loadingUpAtEnd = false;
+};
 
 QPushButton *openButton(QFileDialog *dialog)
 {
@@ -68,6 +100,7 @@ class TestPageAdder : public QObject
 private slots:
     void initTestCase()
     {
+        initTonariaResources();
         testmedia::useSystemTools();
         QDir(dir.path()).mkpath("folder/sub");
         for (const char *name : {"folder/a.mp3", "folder/b.mp3", "folder/c.mp3", "folder/sub/d.mp3",
@@ -198,6 +231,132 @@ private slots:
         adding::chooseFiles(&page, rules, single);
         QCOMPARE(seen, listed);
         QCOMPARE(shownFilter, adding::dialogFilter(rules));
+    }
+
+    // The page's requests: what is added, how often the window is dimmed, and that
+    // the loading dialog has gone when the page hears of the end.
+    void requests_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<int>("dims");
+        QTest::newRow("file dialog")
+            << "files"
+            << "\"one.mp3\" \"two.wav\"" << QStringList{"one.mp3", "two.wav"} << 2;
+        QTest::newRow("file dialog cancelled") << "files"
+                                               << "" << QStringList{} << 1;
+        QTest::newRow("folder dialog") << "folders"
+                                       << "folder" << QStringList{"c.mp3", "b.mp3", "a.mp3"} << 2;
+        QTest::newRow("folder dialog cancelled") << "folders"
+                                                 << "" << QStringList{} << 1;
+        QTest::newRow("drop") << "drop"
+                              << "folder" << QStringList{"c.mp3", "b.mp3", "a.mp3"} << 1;
+        // The second drop comes before the first worker has said anything.
+        QTest::newRow("drop while busy") << "two drops"
+                                         << "one.mp3" << QStringList{"one.mp3"} << 1;
+        QTest::newRow("empty drop") << "drop"
+                                    << "" << QStringList{} << 0;
+    }
+    void requests()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, added);
+        QFETCH(int, dims);
+        Page page;
+        if (how == "files" || how == "folders") {
+            std::unique_ptr<QTimer> answering(pagekit::answerModals([&](QWidget *modal) {
+                auto *dialog = qobject_cast<QFileDialog *>(modal);
+                QVERIFY(dialog);
+                if (answer.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(dir.path());
+                dialog->findChild<QLineEdit *>()->setText(answer);
+                static_cast<QDialog *>(dialog)->accept();
+            }));
+            QVERIFY(how == "files" ? page.adder->chooseFiles() : page.adder->chooseFolders());
+        } else {
+            const QList<QUrl> urls =
+                answer.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(p(answer))};
+            page.adder->drop(urls);
+            if (how == "two drops")
+                page.adder->drop({QUrl::fromLocalFile(p("two.wav"))});
+        }
+        // Busy at once when a request started, before its thread has said anything.
+        QCOMPARE(page.adder->busy(), !answer.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
+        QCOMPARE(page.names, added);
+        QCOMPARE(page.finished, answer.isEmpty() ? 0 : 1);
+        QTRY_COMPARE(page.undims, page.dims);
+        QCOMPARE(page.dims, dims);
+        QVERIFY(!page.loadingUpAtEnd);
+        QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
+    }
+
+    // The question before clearing: dimmed around, true only when confirmed, and
+    // nothing more touched when the page goes while it is open.
+    void clearQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("undims");
+        QTest::newRow("confirmed") << "yes" << true << 1;
+        QTest::newRow("declined") << "no" << false << 1;
+        QTest::newRow("closed") << "close" << false << 1;
+        QTest::newRow("page destroyed") << "destroy" << false << 0;
+    }
+    void clearQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, result);
+        QFETCH(int, undims);
+        auto *page = new Page;
+        QPointer<Page> alive(page);
+        int dims = 0, seenUndims = 0;
+        connect(page->adder, &PageAdder::show_shadow, [&] { ++dims; });
+        connect(page->adder, &PageAdder::hide_shadow, [&] { ++seenUndims; });
+        QString question;
+        std::unique_ptr<QTimer> answering(pagekit::answerModals([&](QWidget *modal) {
+            auto *dialog = qobject_cast<ConfirmDialog *>(modal);
+            QVERIFY(dialog);
+            question = dialog->findChild<QLabel *>("textLabel")->text();
+            if (answer == "destroy")
+                delete page;
+            else
+                dialog
+                    ->findChild<QPushButton *>(answer == "yes"  ? "pushButton"
+                                               : answer == "no" ? "acceptButton"
+                                                                : "closeButton")
+                    ->click();
+        }));
+        QCOMPARE(page->adder->confirmClear(), result);
+        QCOMPARE(question, QString("确定要清空所有文件？"));
+        QCOMPARE(dims, 1);
+        QCOMPARE(seenUndims, undims);
+        QCOMPARE(bool(alive), answer != "destroy");
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        delete alive.data();
+    }
+
+    // Destroyed while its loading dialog is up: the request still ends, quietly.
+    void pageDestroyedDuringTheLoadingDialog()
+    {
+        auto *page = new Page;
+        QPointer<Page> alive(page);
+        QTimer killer;
+        connect(&killer, &QTimer::timeout, [&] {
+            if (alive && qobject_cast<MenuDialog *>(QApplication::activeModalWidget()))
+                delete page;
+        });
+        killer.start(10);
+        page->adder->drop({QUrl::fromLocalFile(p("folder"))});
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, 10000);
+        QVERIFY(FileAdder::waitForWorkers());
+        QTest::qWait(100);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 };
 

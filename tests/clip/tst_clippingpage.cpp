@@ -8,6 +8,7 @@
 #include "InputItem.h"
 #include "MenuDialog.h"
 #include "MpvClient.h"
+#include "PageAdder.h"
 #include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
@@ -79,7 +80,7 @@ class TestClippingPage : public QObject
     }
     static void waitForAdd(ClippingWidget &page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page.loading, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
     void drop(ClippingWidget &page, const QStringList &paths)

@@ -1,7 +1,6 @@
 // The extraction page's form, its video inputs (real ffprobe) and its output side
 // (real ffmpeg).
 
-#include "PageTestKit.h"
 #include "EndSound.h"
 #include "ExtractWidget.h"
 #include "FolderDialogAnswer.h"
@@ -10,6 +9,8 @@
 #include "MenuDialog.h"
 #include "OutputItem.h"
 #include "OutputSide.h"
+#include "PageAdder.h"
+#include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
 #include "TestMedia.h"
@@ -62,7 +63,7 @@ class TestExtractPage : public QObject
     static int current(ExtractWidget &page) { return page.ui->inputList->currentRow(); }
     static void waitForAdd(ExtractWidget &page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page.loading, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
     void drop(ExtractWidget &page, const QStringList &paths)

@@ -9,6 +9,7 @@
 #include "MenuDialog.h"
 #include "OutputItem.h"
 #include "OutputSide.h"
+#include "PageAdder.h"
 #include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
@@ -104,7 +105,7 @@ class TestExtractPreview : public QObject
         for (const QString &name : names)
             urls << QUrl::fromLocalFile(p(name));
         page.addDrap(urls);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.loading, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
     // Opens clip.mp4 and waits until it plays.

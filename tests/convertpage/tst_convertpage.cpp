@@ -2,7 +2,6 @@
 // and drops (real ffprobe), the batch (real ffmpeg), the preview (real mpv) and
 // the settings panel.
 
-#include "Adding.h"
 #include "BatchQueue.h"
 #include "ConfirmDialog.h"
 #include "ConvertItem.h"
@@ -12,6 +11,7 @@
 #include "MpvClient.h"
 #include "NewConvertWidget.h"
 #include "NotSupportDialog.h"
+#include "PageAdder.h"
 #include "PageTestKit.h"
 #include "Paths.h"
 #include "RangeSlider.h"
@@ -150,8 +150,8 @@ class TestConvertPage : public QObject
         for (const QString &path : paths)
             urls << QUrl::fromLocalFile(path.startsWith('/') ? path : p(path));
         page.addDrap(urls);
-        QVERIFY(page.loading);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.loading, 30000);
+        QVERIFY(page.adder->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
 
@@ -334,7 +334,7 @@ private slots:
                                  "*.m4a; *.wma; *.ac3; *.m4r; *.ape; *.3gpp; *.amr; *.qmc3; "
                                  "*.xm; *.mgg; *.mflac; *.kgm; *.ncm; *.kwm; )"});
         }
-        QVERIFY(!page->loading);
+        QVERIFY(!page->adder->busy());
         QCOMPARE(shadows.count(), 1);
         QCOMPARE(unshadows.count(), 1);
 
@@ -342,7 +342,7 @@ private slots:
         {
             std::unique_ptr<QTimer> answer(answerFileDialog(dir.path(), {"a.mp3", "deep.wav"}));
             click(ui->addButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->loading, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
         }
         QTRY_COMPARE(shadows.count(), unshadows.count());
         QCOMPARE(names(*page), QStringList({"a.mp3", "deep.wav"}));
@@ -376,7 +376,7 @@ private slots:
             QString title;
             std::unique_ptr<QTimer> answer(answerFileDialog(dir.path(), {"folder"}, &title));
             click(ui->addFolderButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->loading, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
             QCOMPARE(title, QString("浏览文件夹"));
         }
         QCOMPARE(names(*page), QStringList({"a.mp3", "deep.wav", "z.mp3", "y.mp3", "x.mp3"}));
@@ -472,7 +472,7 @@ private slots:
         page->addDrap(first);
         // Refused before the worker's start signal has arrived, too.
         page->addDrap(second);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
         QVERIFY(shownFirst >= 0);
         QTRY_VERIFY(page->findChildren<MenuDialog *>().isEmpty());
 

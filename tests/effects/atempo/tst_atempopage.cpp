@@ -1,10 +1,10 @@
 // The speed and volume pages: their two modes, the ticks, the bulk value, the
 // batch over ticked rows, clearing, adding, and the pictures they show.
 
-#include "Adding.h"
 #include "AtempoItem.h"
 #include "AtempoWidget.h"
 #include "MediaProbe.h"
+#include "PageAdder.h"
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -325,7 +325,7 @@ private slots:
         QList<QUrl> urls{QUrl::fromLocalFile(in)};
         page->addDrap(urls);
         page->addDrap(urls); // refused while the first is being added
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
         QCOMPARE(list(page.get())->count(), 2);
         QVERIFY(selectAll(page.get())->isChecked());
         QCOMPARE(notExist.count(), 0);
@@ -333,7 +333,7 @@ private slots:
 
         QList<QUrl> text{QUrl::fromLocalFile(in + "/notes.txt")};
         page->addDrap(text);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->loading, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
         QCOMPARE(notExist.count(), 1);
         QCOMPARE(notExist.first().first().toString(), QStringLiteral("当前格式不支持。 "));
         QCOMPARE(list(page.get())->count(), 2);
