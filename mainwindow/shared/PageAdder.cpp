@@ -6,9 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
+#include <QPushButton>
 
 #include <optional>
 
@@ -24,6 +29,34 @@ QStringList runOwned(QPointer<QFileDialog> dialog)
     const QStringList chosen = accepted && dialog ? dialog->selectedFiles() : QStringList();
     delete dialog.data();
     return chosen;
+}
+
+// Qt's dialog reads a typed name with double quotes as a list of quoted names, so
+// such a file could not be chosen by its name: a typed text that names an existing
+// file as it stands selects that file.
+void takeQuotedNames(QFileDialog *dialog)
+{
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QPushButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (!edit || !view || !model || !open)
+        return;
+    const auto take = [dialog, view, model, open](const QString &text) {
+        if (!text.contains(QLatin1Char('"')))
+            return;
+        const QString path = dialog->directory().absoluteFilePath(text);
+        const QModelIndex index = QFileInfo(path).isFile() ? model->index(path) : QModelIndex();
+        if (!index.isValid())
+            return;
+        view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+        // Qt judged the button by the text just before; a text not typed into the
+        // field brings it no second look.
+        open->setEnabled(true);
+    };
+    QObject::connect(edit, &QLineEdit::textChanged, view, take);
 }
 
 } // namespace
@@ -52,6 +85,7 @@ QStringList chooseFiles(QWidget *page, AddRules rules, bool single)
         QObject::connect(dialog, &QFileDialog::filterSelected, model,
                          [model, patterns] { model->setNameFilters(patterns); });
     }
+    takeQuotedNames(dialog);
     return runOwned(dialog);
 }
 

@@ -104,7 +104,7 @@ private slots:
         testmedia::useSystemTools();
         QDir(dir.path()).mkpath("folder/sub");
         for (const char *name : {"folder/a.mp3", "folder/b.mp3", "folder/c.mp3", "folder/sub/d.mp3",
-                                 "one.mp3", "two.wav"})
+                                 "one.mp3", "two.wav", "say \"hi\".mp3"})
             QVERIFY(testmedia::tone(p(name), 0.5));
         touch(p("bad.mp3"));
     }
@@ -153,6 +153,23 @@ private slots:
             single ? QStringList{p("two.wav")} : QStringList{p("one.mp3"), p("two.wav")};
         std::unique_ptr<QTimer> answer(answerFiles(dir.path(), typed));
         QCOMPARE(adding::chooseFiles(&page, rules, single), chosen);
+    }
+
+    // Qt's dialog reads double quotes as the quoting of several names; a name that
+    // holds them is still taken, typed or clicked.
+    void nameWithDoubleQuotes_data()
+    {
+        QTest::addColumn<bool>("single");
+        QTest::newRow("one file") << true;
+        QTest::newRow("several files") << false;
+    }
+    void nameWithDoubleQuotes()
+    {
+        QFETCH(bool, single);
+        QWidget page;
+        std::unique_ptr<QTimer> answer(answerFiles(dir.path(), "say \"hi\".mp3"));
+        QCOMPARE(adding::chooseFiles(&page, AddRules::Batch, single),
+                 QStringList{p("say \"hi\".mp3")});
     }
 
     void folderDialog()

@@ -13,11 +13,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -317,6 +320,44 @@ private slots:
         QList<QUrl> urls{QUrl::fromLocalFile(song)};
         page->addDrap(urls);
         QTRY_COMPARE_WITH_TIMEOUT(list(*page)->count(), meanwhile == "remove" ? 1 : 2, 30000);
+        QTRY_VERIFY(!loadingShown(*page));
+    }
+
+    // The picker lists a folder's audio files, and takes a name with double quotes
+    // typed into it.
+    void pickerListsAudioFiles()
+    {
+        const QString folder = here("picks");
+        const QString quoted = folder + "/say \"hi\".wav";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(music, quoted));
+        QVERIFY(QFile::copy(music, folder + "/other.mp3"));
+        nskit::writeBytes(folder + "/notes.txt", "text");
+        auto page = makePage();
+        BGMItem *r = addRow(*page, song);
+        QStringList listed;
+        std::unique_ptr<QTimer> answer(pagekit::answerModals([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            const auto close = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            dialog->setDirectory(folder);
+            auto *model = dialog->findChild<QFileSystemModel *>();
+            QTRY_COMPARE(model->rowCount(model->index(folder)), 2);
+            for (int i = 0; i < 2; ++i)
+                listed << model->index(i, 0, model->index(folder)).data().toString();
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(QFileInfo(quoted).fileName());
+            auto *open = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+            QTRY_VERIFY(open->isEnabled());
+            open->click();
+        }));
+        button(r, "selectBGM")->click();
+        listed.sort();
+        QCOMPARE(listed, QStringList({"other.mp3", "say \"hi\".wav"}));
+        QTRY_COMPARE_WITH_TIMEOUT(r->bgmProfile().filePath, quoted, 30000);
         QTRY_VERIFY(!loadingShown(*page));
     }
 
