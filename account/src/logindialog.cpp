@@ -31,6 +31,9 @@ QSettings *openSettings()
     return new QSettings(UserManager::configFile(), QSettings::IniFormat);
 }
 
+// Shown in place of a refusal when no reply came at all.
+const char kNoReplyText[] = QT_TRANSLATE_NOOP("LoginDialog", "网络连接失败，请检查网络后重试");
+
 } // namespace
 
 LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
@@ -267,6 +270,9 @@ void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QStrin
         message = object.value(QStringLiteral("message")).toString();
     }
     const bool ok = code == 10000;
+    // A refusal names what was wrong; without a reply nothing was checked.
+    const bool noReply = WebInterfaceClient::isNoReply(reply);
+    auto refused = [&](const char *text) { return noReply ? tr(kNoReplyText) : tr(text); };
 
     switch (interfaceType) {
     case WebInterfaceClient::ImgVerify:
@@ -281,13 +287,13 @@ void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QStrin
         } else if (objectId == RegistSmsId) {
             registCaptcha_clicked(false);
             labelRegistMsgErr->setText(code == 19003 ? tr("账号已被注册")
-                                                     : tr("图片验证码输入错误"));
+                                                     : refused(QT_TR_NOOP("图片验证码输入错误")));
         } else if (objectId == LoginSmsId) {
             loginCaptcha_clicked(false);
-            labelLoginMsgErr->setText(tr("图片验证码输入错误"));
+            labelLoginMsgErr->setText(refused(QT_TR_NOOP("图片验证码输入错误")));
         } else {
             resetCaptcha_clicked(false);
-            labelResetPwdErr->setText(tr("图片验证码输入错误"));
+            labelResetPwdErr->setText(refused(QT_TR_NOOP("图片验证码输入错误")));
         }
         break;
     case WebInterfaceClient::Register:
@@ -296,7 +302,7 @@ void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QStrin
         if (ok)
             completeSignIn(interfaceType, objectId, object);
         else
-            labelRegistMsgErr->setText(tr("注册失败，请重新输入"));
+            labelRegistMsgErr->setText(refused(QT_TR_NOOP("注册失败，请重新输入")));
         break;
     case WebInterfaceClient::Login:
     case WebInterfaceClient::LoginQuick:
@@ -304,12 +310,12 @@ void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QStrin
             if (ok)
                 completeSignIn(interfaceType, objectId, object);
             else
-                labelLoginPwdErr->setText(tr("账号、密码错误"));
+                labelLoginPwdErr->setText(refused(QT_TR_NOOP("账号、密码错误")));
         } else if (objectId == SmsLoginId) {
             if (ok)
                 completeSignIn(interfaceType, objectId, object);
             else
-                labelLoginMsgErr->setText(tr("验证码错误"));
+                labelLoginMsgErr->setText(refused(QT_TR_NOOP("验证码错误")));
         }
         break;
     case WebInterfaceClient::ForgetPwd:
@@ -318,11 +324,13 @@ void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QStrin
         if (ok)
             switchPage(4);
         else
-            labelResetPwdErr->setText(tr("重设密码失败，请重新尝试"));
+            labelResetPwdErr->setText(refused(QT_TR_NOOP("重设密码失败，请重新尝试")));
         break;
     case WebInterfaceClient::WechatGuid:
     case WebInterfaceClient::QQGuid:
         onLoginTagReply(interfaceType, objectId, ok, object);
+        if (!ok && noReply)
+            webSignInLabel()->setText(tr(kNoReplyText));
         break;
     case WebInterfaceClient::WechatState:
         if (objectId != QQStateId && objectId != WechatStateId)
@@ -493,6 +501,19 @@ void LoginDialog::clearErr()
     for (QLabel *label : {labelRegistPhoneErr, labelRegistPwdErr, labelRegistCaptchaErr,
                           labelRegistMsgErr, labelLoginPwdErr, labelLoginMsgErr, labelResetPwdErr})
         label->clear();
+    if (labelOtherErr)
+        labelOtherErr->clear();
+}
+
+QLabel *LoginDialog::webSignInLabel() const
+{
+    if (stackedWidget->currentWidget() != pageLogin && labelOtherErr)
+        return labelOtherErr;
+    if (loginStack->currentWidget() == loginRegist)
+        return labelRegistMsgErr;
+    if (loginStack->currentWidget() == loginMessage)
+        return labelLoginMsgErr;
+    return labelLoginPwdErr;
 }
 
 void LoginDialog::registCaptcha_clicked(bool)
@@ -735,9 +756,12 @@ void LoginDialog::on_WechatLogin_clicked()
 
 void LoginDialog::startWebSignIn(Provider provider)
 {
-    // Without its page settings a provider has nothing to open.
-    if (!websignin::isConfigured(provider, AccountServiceSettings::load()))
+    webSignInLabel()->clear();
+    // Without its page settings a provider has no service to ask.
+    if (!websignin::isConfigured(provider, AccountServiceSettings::load())) {
+        webSignInLabel()->setText(tr(kNoReplyText));
         return;
+    }
     setOtherLoginStatus(false);
     const bool qq = provider == Provider::QQ;
     int &timerId = qq ? m_qqPollTimerId : m_wechatPollTimerId;

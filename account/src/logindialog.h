@@ -70,6 +70,8 @@ public:
 
     // The visible title strip of the sign-in surface moves the dialog too.
     void setTitleStrip(QWidget *strip);
+    // The start page's message line, for the web sign-in tiles there.
+    void setStartNotice(QLabel *label) { labelOtherErr = label; }
     void initDialog();
     void switchPage(int page);
     void loadLoginSettings();
@@ -148,6 +150,8 @@ private:
     bool passes(std::initializer_list<Check> checks);
     void makeDefault(QPushButton *button);
     void requestCaptcha(int objectId);
+    // The message line under the web sign-in buttons of the page shown.
+    QLabel *webSignInLabel() const;
     using Provider = websignin::Provider;
     void startWebSignIn(Provider provider);
     void onLoginTagReply(int interfaceType, int objectId, bool ok, const QJsonObject &reply);
@@ -178,6 +182,7 @@ private:
 
     QObject *headerWidget = nullptr;
     QWidget *titleStrip = nullptr;
+    QLabel *labelOtherErr = nullptr;
     QStackedWidget *stackedWidget = nullptr;
     QStackedWidget *loginStack = nullptr;
     QLabel *labelRegistMsgErr = nullptr;

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 #include <cstdio>
@@ -43,6 +44,15 @@ void writeSettings(const QByteArray &apiHost, const QString &caFile, const QByte
     ini.setValue(QStringLiteral("Service/TestHost"), QString::fromLatin1(testHost));
     ini.setValue(QStringLiteral("Service/SignKey"), QString::fromLatin1(signKey));
     ini.setValue(QStringLiteral("Service/CaFile"), caFile);
+}
+
+QByteArray closedHost()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return "127.0.0.1:" + QByteArray::number(port);
 }
 
 namespace {

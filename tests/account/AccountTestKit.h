@@ -27,6 +27,9 @@ void writeSettings(const QByteArray &apiHost, const QString &caFile, const QByte
                    const QByteArray &alternateHost = QByteArray(),
                    const QByteArray &testHost = QByteArray());
 
+// "127.0.0.1:" and a port nothing listens on: a connection there is refused.
+QByteArray closedHost();
+
 // A throw-away CA and certificates made with the openssl tool.
 struct Pki
 {
