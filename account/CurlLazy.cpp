@@ -63,6 +63,20 @@ extern "C" void curl_slist_free_all(curl_slist *list)
         f(list);
 }
 
+// Every info used here is read into a pointer.
+extern "C" CURLcode curl_easy_getinfo(CURL *curl, CURLINFO info, ...)
+{
+    using Real = CURLcode (*)(CURL *, CURLINFO, ...);
+    static const Real f = real<Real>("curl_easy_getinfo");
+    if (!f)
+        return CURLE_FAILED_INIT;
+    va_list ap;
+    va_start(ap, info);
+    const CURLcode result = f(curl, info, va_arg(ap, void *));
+    va_end(ap);
+    return result;
+}
+
 // One value follows the option; its type is given by the option's range, as
 // libcurl itself reads it.
 extern "C" CURLcode curl_easy_setopt(CURL *curl, CURLoption option, ...)

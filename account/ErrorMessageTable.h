@@ -19,9 +19,15 @@ public:
     // The message of the code-only list; empty when absent.
     static std::string lookupCode(int code);
 
-private:
-    friend struct ErrorMessageTableContents; // the tests read the maps whole
+    // The whole catalogue, read-only.
+    const std::map<int, std::string> &general() const { return generalMessages; }
+    const std::map<int, std::map<int, std::string>> &interfaces() const
+    {
+        return interfaceMessages;
+    }
+    const std::map<int, std::string> &codes() const { return codeMessages; }
 
+private:
     void fillInterfaceMessages();
     void fillCodeMessages();
 

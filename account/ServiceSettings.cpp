@@ -53,6 +53,12 @@ AccountServiceSettings AccountServiceSettings::load(const QString &file)
     s.qqSignInHost = checkedHost(ini.value(QStringLiteral("Service/QQSignInHost")).toString());
     s.qqClientId = checkedClientId(ini.value(QStringLiteral("Service/QQClientId")).toString());
     s.signKey = ini.value(QStringLiteral("Service/SignKey")).toString().toUtf8();
+    bool ok = false;
+    const long timeout =
+        ini.value(QStringLiteral("Service/RequestTimeoutMs")).toString().toLong(&ok);
+    // A minute at most: a request that waits longer holds its worker's queue.
+    if (ok && timeout > 0 && timeout <= 60000)
+        s.requestTimeoutMs = timeout;
     const QString ca = ini.value(QStringLiteral("Service/CaFile")).toString();
     if (!ca.isEmpty())
         s.caFile = QFileInfo(QFileInfo(file).absoluteDir(), ca).absoluteFilePath();

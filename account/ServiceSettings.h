@@ -17,6 +17,7 @@
 //   WebSignInHost=host[:port]  the service's web sign-in pages
 //   QQSignInHost=host[:port]   QQ's authorization page
 //   QQClientId=...             letters and digits; anything else leaves it empty
+//   RequestTimeoutMs=10000     how long a signed request waits for its reply
 struct AccountServiceSettings
 {
     QByteArray apiHost;
@@ -27,6 +28,7 @@ struct AccountServiceSettings
     QByteArray webSignInHost;
     QByteArray qqSignInHost;
     QByteArray qqClientId;
+    long requestTimeoutMs = 0; // 0: the transport's own
 
     static QString defaultFile();
     static AccountServiceSettings load(const QString &file = defaultFile());

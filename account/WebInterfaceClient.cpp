@@ -90,6 +90,7 @@ curlhttp *WebInterfaceClient::worker(int interfaceType, int objectId)
     if (!slot) {
         slot = std::make_unique<curlhttp>(owner_, interfaceType, callback_, objectId);
         slot->setCaFile(settings_.caFile.toLocal8Bit());
+        slot->setPostTimeoutMs(settings_.requestTimeoutMs);
     }
     slot->setObjectId(objectId);
     slot->setCallback(callback_);
@@ -216,6 +217,11 @@ int WebInterfaceClient::requestUtcTime(int objectId)
 {
     worker(GetUtcTime, objectId)->getForm(url("/api/v4/getutctime").constData());
     return 0;
+}
+
+bool WebInterfaceClient::isNoReply(const QString &reply)
+{
+    return curlhttp::isErrorReply(reply.toStdString());
 }
 
 std::string WebInterfaceClient::errorText(int type, int code)

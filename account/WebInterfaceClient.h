@@ -71,6 +71,11 @@ public:
     static void applyServerTime(qint64 serverTime);
     static qint64 serverTimeOffset();
 
+    // True when a reply says that nothing came back from the service: none is
+    // set, it cannot be reached, it did not answer in time, or it answered an
+    // HTTP error without a body. A refusal or an answer that is not JSON is a reply.
+    static bool isNoReply(const QString &reply);
+
     // The catalogue's message for a reply code of an interface type (UTF-8; empty when none).
     static std::string errorText(int type, int code);
 

@@ -41,6 +41,7 @@ struct VmCallBackData
     std::string url;
     std::string body;
     std::string caFile;
+    long timeoutMs = 0;
     bool post = false;
     // Only the time request is idempotent, so only it is sent again after
     // a time-out; a POST that timed out may well have been acted upon.
@@ -128,6 +129,20 @@ std::string curlhttp::errorReply(int curlCode)
     return "{\"code\":" + std::to_string(curlCode) + "curl_easy_perform error }";
 }
 
+bool curlhttp::isErrorReply(const std::string &reply)
+{
+    static const std::string head = "{\"code\":";
+    static const std::string tail = "curl_easy_perform error }";
+    if (reply.size() <= head.size() + tail.size() || reply.compare(0, head.size(), head) != 0 ||
+        reply.compare(reply.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (size_t i = head.size(); i < reply.size() - tail.size(); ++i) {
+        if (reply[i] < '0' || reply[i] > '9')
+            return false;
+    }
+    return true;
+}
+
 bool curlhttp::parseServerTime(const std::string &reply, qint64 *time)
 {
     static const std::string prefix = "{\"code\":10000,\"utctime\":";
@@ -165,6 +180,7 @@ void curlhttp::queue(const char *url, const char *body, bool post)
     else
         rec->url = url;
     rec->caFile = caFile_.toStdString();
+    rec->timeoutMs = post ? postTimeoutMs_ : GetTimeoutMs;
 
     {
         std::lock_guard<std::mutex> lock(shared_->queueMutex);
@@ -181,7 +197,7 @@ static CURLcode prepareRequest(VmCallBackData &rec, std::atomic<bool> &stop)
     if (!rec.easy)
         return CURLE_FAILED_INIT;
     CURL *h = rec.easy;
-    const long timeout = rec.post ? curlhttp::PostTimeoutMs : curlhttp::GetTimeoutMs;
+    const long timeout = rec.timeoutMs;
     rec.headers = curl_slist_append(
         nullptr, rec.post ? "Content-Type:application/json"
                           : "Content-Type:application/x-www-form-urlencoded;charset:utf-8");
@@ -240,6 +256,12 @@ void curlhttp::workerLoop(std::shared_ptr<Shared> s)
                     break;
                 rec->reply.clear();
             }
+        }
+        if (res == CURLE_OK && rec->reply.empty()) {
+            long status = 0;
+            curl_easy_getinfo(rec->easy, CURLINFO_RESPONSE_CODE, &status);
+            if (status >= 400)
+                res = CURLE_HTTP_RETURNED_ERROR;
         }
         if (s->stop)
             break;

@@ -40,6 +40,8 @@ public:
     void setCallback(ResultCallback callback) { callback_ = callback; }
     // PEM file of the CAs to trust; empty keeps the system's store.
     void setCaFile(const QByteArray &path) { caFile_ = path; }
+    // How long a POST waits for its reply; 0 or less keeps PostTimeoutMs.
+    void setPostTimeoutMs(long ms) { postTimeoutMs_ = ms > 0 ? ms : PostTimeoutMs; }
 
     // Queue a request and return at once. An empty URL fails the request
     // without touching the network (its caller gets the error reply).
@@ -54,8 +56,11 @@ public:
 
     // Reads the time of a time reply; false when the reply has none.
     static bool parseServerTime(const std::string &reply, qint64 *time);
-    // The reply a caller gets for a failed transfer; it is not JSON.
+    // The reply a caller gets for a failed transfer; it is not JSON. An HTTP
+    // error status without a body fails the transfer too: nothing came back.
     static std::string errorReply(int curlCode);
+    // True for exactly the texts errorReply makes.
+    static bool isErrorReply(const std::string &reply);
 
 private:
     struct Shared;
@@ -68,6 +73,7 @@ private:
     ResultCallback callback_;
     int objectId_;
     QByteArray caFile_;
+    long postTimeoutMs_ = PostTimeoutMs;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -2,38 +2,24 @@
 
 #include "AccountLog.h"
 #include "ButtonAgent.h"
-#include "ServiceSettings.h"
 #include "UserManager.h"
 #include "WebInterfaceClient.h"
-#include "signinrules.h"
 #include "weblogindialog.h"
 
-#include <QBuffer>
 #include <QEvent>
-#include <QImageReader>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QTimerEvent>
 
-#include <cmath>
+using websignin::Provider;
 
-namespace {
-
-// The account state keeps the same file with the same set-up: one codec for
-// the whole file, so a write here never re-encodes the "User" keys.
-QSettings *openSettings()
-{
-    return new QSettings(UserManager::configFile(), QSettings::IniFormat);
-}
-
-} // namespace
-
-LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
+LoginDialog::LoginDialog(QWidget *parent)
+    : QDialog(parent), m_flow({[this](int ms) { return startTimer(ms, Qt::CoarseTimer); },
+                               [this](int id) { killTimer(id); }})
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -135,8 +121,6 @@ void LoginDialog::setTitleStrip(QWidget *strip)
 
 void LoginDialog::initDialog()
 {
-    m_qqPollTimerId = -1;
-    m_wechatPollTimerId = -1;
     stackedWidget->setCurrentIndex(0);
     loginStack->setCurrentIndex(1);
     connect(this, &LoginDialog::webInterfaceCallback_signal, this,
@@ -166,7 +150,7 @@ void LoginDialog::makeDefault(QPushButton *button)
 
 void LoginDialog::requestCaptcha(int objectId)
 {
-    m_client->requestImgVerify(78, 30, 4, 15, objectId);
+    send(SignInFlow::captchaRequest(objectId));
 }
 
 void LoginDialog::switchPage(int page)
@@ -176,7 +160,7 @@ void LoginDialog::switchPage(int page)
     returnButton->hide();
     switch (page) {
     case 0:
-        requestCaptcha(RegistCaptchaId);
+        requestCaptcha(SignInFlow::RegistCaptchaId);
         stackedWidget->setCurrentWidget(pageLogin);
         loginStack->setCurrentWidget(loginRegist);
         makeDefault(registButton);
@@ -188,13 +172,13 @@ void LoginDialog::switchPage(int page)
         makeDefault(PwdLoginButton);
         break;
     case 2:
-        requestCaptcha(LoginCaptchaId);
+        requestCaptcha(SignInFlow::LoginCaptchaId);
         stackedWidget->setCurrentWidget(pageLogin);
         loginStack->setCurrentWidget(loginMessage);
         makeDefault(MessageLoginButton);
         break;
     case 3:
-        requestCaptcha(ResetCaptchaId);
+        requestCaptcha(SignInFlow::ResetCaptchaId);
         stackedWidget->setCurrentWidget(pageResetPwd);
         makeDefault(resetPwdButton);
         returnButton->show();
@@ -213,23 +197,18 @@ void LoginDialog::switchPage(int page)
 
 void LoginDialog::loadLoginSettings()
 {
-    std::unique_ptr<QSettings> ini(openSettings());
-    if (ini->contains(QStringLiteral("TelephoneNumber")))
-        m_telephoneNumber = ini->value(QStringLiteral("TelephoneNumber")).toString();
-    int type = 4;
-    if (ini->contains(QStringLiteral("LoginType")))
-        type = ini->value(QStringLiteral("LoginType")).toInt();
-    label_wechartLogin->setVisible(type == 0);
-    label_qqLogin->setVisible(type == 1);
-    label_passwadLogin->setVisible(type == 2);
-    label_phoneLogin->setVisible(type == 3);
+    const SignInFlow::LoginSettings stored = SignInFlow::loadLoginSettings();
+    if (!stored.telephone.isNull())
+        m_telephoneNumber = stored.telephone;
+    label_wechartLogin->setVisible(stored.loginType == 0);
+    label_qqLogin->setVisible(stored.loginType == 1);
+    label_passwadLogin->setVisible(stored.loginType == 2);
+    label_phoneLogin->setVisible(stored.loginType == 3);
 }
 
 void LoginDialog::saveLoginType(int loginType)
 {
-    std::unique_ptr<QSettings> ini(openSettings());
-    ini->setValue(QStringLiteral("LoginType"), loginType);
-    ini->sync();
+    SignInFlow::saveLoginType(loginType);
 }
 
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
@@ -238,6 +217,122 @@ bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
         m_drag.filter(this, event))
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+// ---- showing the flow's outcomes ----
+
+QLabel *LoginDialog::label(SignInFlow::Label which) const
+{
+    using L = SignInFlow::Label;
+    switch (which) {
+    case L::RegistPhone:
+        return labelRegistPhoneErr;
+    case L::RegistPwd:
+        return labelRegistPwdErr;
+    case L::RegistCaptcha:
+        return labelRegistCaptchaErr;
+    case L::RegistMsg:
+        return labelRegistMsgErr;
+    case L::LoginPwd:
+        return labelLoginPwdErr;
+    case L::LoginMsg:
+        return labelLoginMsgErr;
+    case L::ResetPwd:
+        return labelResetPwdErr;
+    case L::WebSignIn:
+        return webSignInLabel();
+    case L::None:
+        break;
+    }
+    return nullptr;
+}
+
+QLabel *LoginDialog::webSignInLabel() const
+{
+    if (stackedWidget->currentWidget() != pageLogin && labelOtherErr)
+        return labelOtherErr;
+    if (loginStack->currentWidget() == loginRegist)
+        return labelRegistMsgErr;
+    if (loginStack->currentWidget() == loginMessage)
+        return labelLoginMsgErr;
+    return labelLoginPwdErr;
+}
+
+QPushButton *LoginDialog::button(SignInFlow::Button which) const
+{
+    using B = SignInFlow::Button;
+    switch (which) {
+    case B::RegistGetCode:
+        return registGetMessageButton;
+    case B::LoginGetCode:
+        return loginGetMessageButton;
+    case B::ResetGetCode:
+        return resetGetMessageButton;
+    case B::None:
+        break;
+    }
+    return nullptr;
+}
+
+void LoginDialog::apply(const SignInFlow::Outcome &o)
+{
+    if (o.page >= 0)
+        switchPage(o.page);
+    if (o.captchaFor >= 0)
+        setCaptcha(o.captchaFor, o.captcha);
+    if (QLabel *l = label(o.label))
+        l->setText(o.text);
+    if (QPushButton *b = button(o.button)) {
+        if (o.buttonText)
+            b->setText(*o.buttonText);
+        b->setEnabled(o.buttonEnabled);
+    }
+    if (o.webButtons != SignInFlow::WebButtons::Unchanged)
+        setOtherLoginStatus(o.webButtons == SignInFlow::WebButtons::Enabled);
+    send(o.request);
+    if (o.signedIn)
+        completeSignIn(*o.signedIn);
+    if (o.webPage)
+        openWebPage(*o.webPage);
+}
+
+void LoginDialog::send(const SignInFlow::Request &r)
+{
+    const int accountType = UserManager::Instance()->accountType;
+    switch (r.type) {
+    case WebInterfaceClient::ImgVerify:
+        m_client->requestImgVerify(r.width, r.height, r.length, r.fontsize, r.objectId);
+        break;
+    case WebInterfaceClient::SmsVerify:
+        m_client->requestSmsVerify(r.account, accountType, r.imgcode, r.verifytype, QByteArray(),
+                                   QByteArray(), r.objectId);
+        break;
+    case WebInterfaceClient::Register:
+        m_client->requestRegister(r.account, r.password, r.smscode, r.imgcode, r.objectId);
+        break;
+    case WebInterfaceClient::Login:
+        m_client->requestLogin(r.account, r.password, r.objectId);
+        break;
+    case WebInterfaceClient::LoginQuick:
+        m_client->requestLoginQuick(r.account, accountType, r.smscode, r.imgcode, r.objectId);
+        break;
+    case WebInterfaceClient::ForgetPwd:
+        m_client->requestForgetPwd(r.account, r.password, r.smscode, r.imgcode, r.objectId);
+        break;
+    case WebInterfaceClient::QQGuid: {
+        const int queued = m_client->requestQQGuid(r.objectId);
+        QSK_LOG << "V4QQLogin" << queued;
+        break;
+    }
+    case WebInterfaceClient::WechatGuid:
+        m_client->requestWechatGuid(r.objectId);
+        break;
+    case WebInterfaceClient::WechatState:
+        m_client->requestWechatState(r.logintag, r.objectId);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- replies ----
@@ -254,235 +349,36 @@ void LoginDialog::webInterfaceCallbackThunk(QObject *owner, int interfaceType, u
 
 void LoginDialog::onWebInterfaceCallback(int interfaceType, int objectId, QString reply)
 {
-    if (m_signedIn)
-        return;
-    int code = -1;
-    QString message;
-    QJsonObject object;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject()) {
-        object = doc.object();
-        code = object.value(QStringLiteral("code")).toInt(0);
-        message = object.value(QStringLiteral("message")).toString();
-    }
-    const bool ok = code == 10000;
-
-    switch (interfaceType) {
-    case WebInterfaceClient::ImgVerify:
-        if (objectId == RegistCaptchaId || objectId == LoginCaptchaId || objectId == ResetCaptchaId)
-            showCaptchaImage(objectId, code, message);
-        break;
-    case WebInterfaceClient::SmsVerify:
-        if (objectId != RegistSmsId && objectId != LoginSmsId && objectId != ResetSmsId)
-            break;
-        if (ok) {
-            startCountdown(objectId);
-        } else if (objectId == RegistSmsId) {
-            registCaptcha_clicked(false);
-            labelRegistMsgErr->setText(code == 19003 ? tr("账号已被注册")
-                                                     : tr("图片验证码输入错误"));
-        } else if (objectId == LoginSmsId) {
-            loginCaptcha_clicked(false);
-            labelLoginMsgErr->setText(tr("图片验证码输入错误"));
-        } else {
-            resetCaptcha_clicked(false);
-            labelResetPwdErr->setText(tr("图片验证码输入错误"));
-        }
-        break;
-    case WebInterfaceClient::Register:
-        if (objectId != RegisterId)
-            break;
-        if (ok)
-            completeSignIn(interfaceType, objectId, object);
-        else
-            labelRegistMsgErr->setText(tr("注册失败，请重新输入"));
-        break;
-    case WebInterfaceClient::Login:
-    case WebInterfaceClient::LoginQuick:
-        if (objectId == PwdLoginId) {
-            if (ok)
-                completeSignIn(interfaceType, objectId, object);
-            else
-                labelLoginPwdErr->setText(tr("账号、密码错误"));
-        } else if (objectId == SmsLoginId) {
-            if (ok)
-                completeSignIn(interfaceType, objectId, object);
-            else
-                labelLoginMsgErr->setText(tr("验证码错误"));
-        }
-        break;
-    case WebInterfaceClient::ForgetPwd:
-        if (objectId != ResetPwdId)
-            break;
-        if (ok)
-            switchPage(4);
-        else
-            labelResetPwdErr->setText(tr("重设密码失败，请重新尝试"));
-        break;
-    case WebInterfaceClient::WechatGuid:
-    case WebInterfaceClient::QQGuid:
-        onLoginTagReply(interfaceType, objectId, ok, object);
-        break;
-    case WebInterfaceClient::WechatState:
-        if (objectId != QQStateId && objectId != WechatStateId)
-            break;
-        if (ok)
-            completeSignIn(interfaceType, objectId, object);
-        else // not confirmed yet
-            startPoll(objectId == QQStateId ? Provider::QQ : Provider::Wechat, 1000);
-        break;
-    default:
-        break;
-    }
+    apply(m_flow.reply(interfaceType, objectId, reply));
 }
 
-QPixmap LoginDialog::captchaPixmap(const QString &message)
+void LoginDialog::setCaptcha(int objectId, const QImage &image)
 {
-    const int comma = message.indexOf(QLatin1Char(','));
-    const QString text = comma < 0 ? message : message.mid(comma + 1);
-    // Base64 of the limit, so an oversized answer is not decoded at all.
-    if (text.size() > (kCaptchaLimit / 3 + 1) * 4)
-        return QPixmap();
-    const QByteArray data = QByteArray::fromBase64(text.toLatin1());
-    if (data.isEmpty() || data.size() > kCaptchaLimit)
-        return QPixmap();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (format != "png" && format != "jpeg" && format != "gif")
-        return QPixmap();
-    QPixmap pixmap;
-    pixmap.loadFromData(data, format.constData());
-    return pixmap;
+    QLabel *target = objectId == SignInFlow::RegistCaptchaId  ? labelRegistCaptcha
+                     : objectId == SignInFlow::LoginCaptchaId ? labelLoginMsgCaptcha
+                     : objectId == SignInFlow::ResetCaptchaId ? labelResetCaptcha
+                                                              : nullptr;
+    if (target)
+        target->setPixmap(QPixmap::fromImage(image));
 }
 
 void LoginDialog::showCaptchaImage(int objectId, int code, QString message)
 {
     Q_UNUSED(code); // an image shows whatever the code says
-    QLabel *label = objectId == RegistCaptchaId  ? labelRegistCaptcha
-                    : objectId == LoginCaptchaId ? labelLoginMsgCaptcha
-                    : objectId == ResetCaptchaId ? labelResetCaptcha
-                                                 : nullptr;
-    if (label)
-        label->setPixmap(captchaPixmap(message));
-}
-
-// ---- SMS-code countdowns ----
-
-LoginDialog::Countdown LoginDialog::countdown(int smsObjectId)
-{
-    switch (smsObjectId) {
-    case RegistSmsId:
-        return {&m_registTimerId, &m_registCountdown, labelRegistMsgErr, registGetMessageButton};
-    case LoginSmsId:
-        return {&m_loginMsgTimerId, &m_loginMsgCountdown, labelLoginMsgErr, loginGetMessageButton};
-    default:
-        return {&m_resetTimerId, &m_resetCountdown, labelResetPwdErr, resetGetMessageButton};
-    }
-}
-
-int LoginDialog::countdownTimerId(int smsObjectId) const
-{
-    switch (smsObjectId) {
-    case RegistSmsId:
-        return m_registTimerId;
-    case LoginSmsId:
-        return m_loginMsgTimerId;
-    case ResetSmsId:
-        return m_resetTimerId;
-    default:
-        return -1;
-    }
-}
-
-void LoginDialog::startCountdown(int smsObjectId)
-{
-    const Countdown c = countdown(smsObjectId);
-    c.notice->setText(tr("短信验证码发送成功"));
-    c.button->setEnabled(false);
-    *c.counter = 60;
-    // One live timer per page: a new code restarts the count.
-    if (*c.timerId != -1)
-        killTimer(*c.timerId);
-    *c.timerId = startTimer(1000, Qt::CoarseTimer);
-}
-
-void LoginDialog::tick(int smsObjectId)
-{
-    const Countdown c = countdown(smsObjectId);
-    --*c.counter;
-    if (*c.counter > 0) {
-        c.button->setText(QString::number(*c.counter));
-        return;
-    }
-    killTimer(*c.timerId);
-    *c.timerId = -1;
-    *c.counter = 60;
-    c.button->setText(tr("获取验证码"));
-    c.button->setEnabled(true);
+    setCaptcha(objectId, SignInFlow::captchaImage(message));
 }
 
 void LoginDialog::timerEvent(QTimerEvent *event)
 {
-    const int id = event->timerId();
-    if (id == -1)
-        return;
-    if (id == m_wechatPollTimerId)
-        pollTick(Provider::Wechat);
-    else if (id == m_qqPollTimerId)
-        pollTick(Provider::QQ);
-    else if (id == m_registTimerId)
-        tick(RegistSmsId);
-    else if (id == m_loginMsgTimerId)
-        tick(LoginSmsId);
-    else if (id == m_resetTimerId)
-        tick(ResetSmsId);
+    apply(m_flow.timer(event->timerId()));
 }
 
-// ---- sign-in ----
-
-void LoginDialog::completeSignIn(int interfaceType, int objectId, const QJsonObject &reply)
+void LoginDialog::completeSignIn(const SignInFlow::SignedIn &user)
 {
-    const QJsonObject info = reply.value(QStringLiteral("userinfo")).toObject();
-    const QString token = info.value(QStringLiteral("usertoken")).toString();
-    const QString nickname = info.value(QStringLiteral("nickname")).toString();
-    const QString head = info.value(QStringLiteral("head_portrait")).toString();
-    const QString username = info.value(QStringLiteral("username")).toString();
-
-    QString loginType = QStringLiteral("mobile");
-    if (interfaceType == WebInterfaceClient::WechatState) {
-        if (objectId == QQStateId) {
-            loginType = QStringLiteral("qq");
-            saveLoginType(1);
-        } else {
-            loginType = QStringLiteral("weixin");
-            saveLoginType(0);
-        }
-    }
-    const QJsonValue uid = info.value(QStringLiteral("uid"));
-    const double uidNumber = uid.isDouble() ? uid.toDouble() : 0.0;
-    const auto user = UserManager::Instance();
-    user->setUID(std::isfinite(uidNumber) ? static_cast<long long>(std::trunc(uidNumber)) : 0);
-    user->setLogin(username, token, nickname, head, loginType, false);
-    user->notifyApp(10);
-
-    if (interfaceType == WebInterfaceClient::Login ||
-        interfaceType == WebInterfaceClient::LoginQuick) {
-        std::unique_ptr<QSettings> ini(openSettings());
-        const bool byPassword = objectId == PwdLoginId;
-        ini->setValue(QStringLiteral("LoginType"), byPassword ? 2 : 3);
-        // The number that was sent, not what the field holds now.
-        ini->setValue(QStringLiteral("TelephoneNumber"),
-                      byPassword ? m_pwdLoginPhone : m_smsLoginPhone);
-        ini->sync();
-    }
+    SignInFlow::record(user);
     // Every kind closes an open web sign-in page, so none stays over an accepted dialog.
     QSK_LOG << "close_web";
     emit close_web();
-    m_signedIn = true;
     acceptFun();
 }
 
@@ -490,9 +386,11 @@ void LoginDialog::completeSignIn(int interfaceType, int objectId, const QJsonObj
 
 void LoginDialog::clearErr()
 {
-    for (QLabel *label : {labelRegistPhoneErr, labelRegistPwdErr, labelRegistCaptchaErr,
-                          labelRegistMsgErr, labelLoginPwdErr, labelLoginMsgErr, labelResetPwdErr})
-        label->clear();
+    for (QLabel *l : {labelRegistPhoneErr, labelRegistPwdErr, labelRegistCaptchaErr,
+                      labelRegistMsgErr, labelLoginPwdErr, labelLoginMsgErr, labelResetPwdErr})
+        l->clear();
+    if (labelOtherErr)
+        labelOtherErr->clear();
 }
 
 void LoginDialog::registCaptcha_clicked(bool)
@@ -550,111 +448,50 @@ void LoginDialog::on_closeButton_clicked()
 
 // ---- password, SMS-code, registration and reset requests ----
 
-bool LoginDialog::passes(std::initializer_list<Check> checks)
-{
-    clearErr();
-    for (const Check &c : checks) {
-        if (!c.rule(c.field->text())) {
-            c.label->setText(tr(c.text));
-            return false;
-        }
-    }
-    return true;
-}
-
-namespace {
-QByteArray utf8(const QLineEdit *field)
-{
-    return field->text().toUtf8();
-}
-} // namespace
-
 void LoginDialog::on_PwdLoginButton_clicked()
 {
-    using namespace signinrules;
-    if (!passes({{lineEditLoginPwdPhone, phoneOk, labelLoginPwdErr, QT_TR_NOOP("手机号码输入错误")},
-                 {lineEditLoginPwdPwd, passwordOk, labelLoginPwdErr, QT_TR_NOOP("密码输入错误")}}))
-        return;
-    m_pwdLoginPhone = lineEditLoginPwdPhone->text();
-    m_client->requestLogin(utf8(lineEditLoginPwdPhone), utf8(lineEditLoginPwdPwd), PwdLoginId);
+    clearErr();
+    apply(m_flow.pwdLogin(lineEditLoginPwdPhone->text(), lineEditLoginPwdPwd->text()));
 }
 
 void LoginDialog::on_loginGetMessageButton_clicked()
 {
-    using namespace signinrules;
-    if (!passes(
-            {{lineEditLoginMsgPhone, phoneOk, labelLoginMsgErr, QT_TR_NOOP("手机号码输入错误")},
-             {lineEditLoginMsgCaptcha, captchaOk, labelLoginMsgErr, QT_TR_NOOP("验证码输入错误")}}))
-        return;
-    m_client->requestSmsVerify(utf8(lineEditLoginMsgPhone), UserManager::Instance()->accountType,
-                               utf8(lineEditLoginMsgCaptcha), "quicklogin", QByteArray(),
-                               QByteArray(), LoginSmsId);
+    clearErr();
+    apply(m_flow.loginGetCode(lineEditLoginMsgPhone->text(), lineEditLoginMsgCaptcha->text()));
 }
 
 void LoginDialog::on_MessageLoginButton_clicked()
 {
-    using namespace signinrules;
-    if (!passes(
-            {{lineEditLoginMsgPhone, phoneOk, labelLoginMsgErr, QT_TR_NOOP("手机号码输入错误")},
-             {lineEditLoginMsgCaptcha, captchaOk, labelLoginMsgErr, QT_TR_NOOP("验证码输入错误")},
-             {lineEditLoginMsgMsg, smsCodeOk, labelLoginMsgErr, QT_TR_NOOP("短信验证码输入错误")}}))
-        return;
-    m_smsLoginPhone = lineEditLoginMsgPhone->text();
-    m_client->requestLoginQuick(utf8(lineEditLoginMsgPhone), UserManager::Instance()->accountType,
-                                utf8(lineEditLoginMsgMsg), utf8(lineEditLoginMsgCaptcha),
-                                SmsLoginId);
+    clearErr();
+    apply(m_flow.smsLogin(lineEditLoginMsgPhone->text(), lineEditLoginMsgCaptcha->text(),
+                          lineEditLoginMsgMsg->text()));
 }
 
 void LoginDialog::on_registGetMessageButton_clicked()
 {
-    using namespace signinrules;
-    if (!passes({{lineEditRegisPhone, phoneOk, labelRegistPhoneErr, QT_TR_NOOP("手机号码输入错误")},
-                 {lineEditRegistPwd, passwordOk, labelRegistPwdErr, QT_TR_NOOP("密码输入错误")},
-                 {lineEditRegistCaptcha, captchaOk, labelRegistCaptchaErr,
-                  QT_TR_NOOP("验证码输入错误")}}))
-        return;
-    m_client->requestSmsVerify(utf8(lineEditRegisPhone), UserManager::Instance()->accountType,
-                               utf8(lineEditRegistCaptcha), "register", QByteArray(), QByteArray(),
-                               RegistSmsId);
+    clearErr();
+    apply(m_flow.registGetCode(lineEditRegisPhone->text(), lineEditRegistPwd->text(),
+                               lineEditRegistCaptcha->text()));
 }
 
 void LoginDialog::on_registButton_clicked()
 {
-    using namespace signinrules;
-    if (!passes({{lineEditRegisPhone, phoneOk, labelRegistPhoneErr, QT_TR_NOOP("手机号码输入错误")},
-                 {lineEditRegistPwd, passwordOk, labelRegistPwdErr, QT_TR_NOOP("密码输入错误")},
-                 {lineEditRegistCaptcha, captchaOk, labelRegistCaptchaErr,
-                  QT_TR_NOOP("验证码输入错误")},
-                 {lineEditRegistMessage, smsCodeOk, labelRegistMsgErr,
-                  QT_TR_NOOP("短信验证码输入错误")}}))
-        return;
-    m_client->requestRegister(utf8(lineEditRegisPhone), utf8(lineEditRegistPwd),
-                              utf8(lineEditRegistMessage), utf8(lineEditRegistCaptcha), RegisterId);
+    clearErr();
+    apply(m_flow.regist(lineEditRegisPhone->text(), lineEditRegistPwd->text(),
+                        lineEditRegistCaptcha->text(), lineEditRegistMessage->text()));
 }
 
 void LoginDialog::on_resetGetMessageButton_clicked()
 {
-    using namespace signinrules;
-    if (!passes(
-            {{lineEditResetPhone, phoneOk, labelResetPwdErr, QT_TR_NOOP("手机号码输入错误")},
-             {lineEditResetCaptcha, captchaOk, labelResetPwdErr, QT_TR_NOOP("验证码输入错误")}}))
-        return;
-    m_client->requestSmsVerify(utf8(lineEditResetPhone), UserManager::Instance()->accountType,
-                               utf8(lineEditResetCaptcha), "forgetpwd", QByteArray(), QByteArray(),
-                               ResetSmsId);
+    clearErr();
+    apply(m_flow.resetGetCode(lineEditResetPhone->text(), lineEditResetCaptcha->text()));
 }
 
 void LoginDialog::on_resetPwdButton_clicked()
 {
-    using namespace signinrules;
-    if (!passes(
-            {{lineEditResetPhone, phoneOk, labelResetPwdErr, QT_TR_NOOP("手机号码输入错误")},
-             {lineEditResetCaptcha, captchaOk, labelResetPwdErr, QT_TR_NOOP("验证码输入错误")},
-             {lineEditResetMessage, smsCodeOk, labelResetPwdErr, QT_TR_NOOP("手机验证码输入错误")},
-             {lineEditResetPwd, passwordOk, labelResetPwdErr, QT_TR_NOOP("密码输入错误")}}))
-        return;
-    m_client->requestForgetPwd(utf8(lineEditResetPhone), utf8(lineEditResetPwd),
-                               utf8(lineEditResetMessage), utf8(lineEditResetCaptcha), ResetPwdId);
+    clearErr();
+    apply(m_flow.reset(lineEditResetPhone->text(), lineEditResetCaptcha->text(),
+                       lineEditResetMessage->text(), lineEditResetPwd->text()));
 }
 
 void LoginDialog::on_backToLogin_clicked()
@@ -724,62 +561,16 @@ void LoginDialog::on_WechatButton_clicked()
 void LoginDialog::on_QQLogin_clicked()
 {
     QSK_LOG << "QQLogin函数";
-    startWebSignIn(Provider::QQ);
+    apply(m_flow.startWebSignIn(Provider::QQ));
 }
 
 void LoginDialog::on_WechatLogin_clicked()
 {
     QSK_LOG << "WechatLogin函数";
-    startWebSignIn(Provider::Wechat);
+    apply(m_flow.startWebSignIn(Provider::Wechat));
 }
 
-void LoginDialog::startWebSignIn(Provider provider)
-{
-    // Without its page settings a provider has nothing to open.
-    if (!websignin::isConfigured(provider, AccountServiceSettings::load()))
-        return;
-    setOtherLoginStatus(false);
-    const bool qq = provider == Provider::QQ;
-    int &timerId = qq ? m_qqPollTimerId : m_wechatPollTimerId;
-    if (timerId != -1) {
-        killTimer(timerId);
-        timerId = -1;
-    }
-    if (qq)
-        QSK_LOG << "m_qqPollTimerId" << m_qqPollTimerId;
-    (qq ? m_qqLoginTag : m_wechatLoginTag).clear();
-    if (qq) {
-        const int queued = m_client->requestQQGuid(QQGuidId);
-        QSK_LOG << "V4QQLogin" << queued;
-    } else {
-        m_client->requestWechatGuid(WechatGuidId);
-    }
-}
-
-void LoginDialog::onLoginTagReply(int interfaceType, int objectId, bool ok,
-                                  const QJsonObject &reply)
-{
-    if (interfaceType == WebInterfaceClient::QQGuid)
-        QSK_LOG << "nInterfaceThpe==" << interfaceType;
-    if (objectId != QQGuidId && objectId != WechatGuidId)
-        return;
-    const Provider provider = objectId == QQGuidId ? Provider::QQ : Provider::Wechat;
-    // Only a tag of the service's own form goes into an address; anything else
-    // would open a page that can never be confirmed.
-    const QString tag = reply.value(QStringLiteral("logintag")).toString();
-    const QUrl page =
-        ok ? websignin::pageUrl(provider, AccountServiceSettings::load(), tag) : QUrl();
-    if (!page.isValid()) {
-        setOtherLoginStatus(true);
-        return;
-    }
-    (provider == Provider::QQ ? m_qqLoginTag : m_wechatLoginTag) = tag;
-    if (interfaceType == WebInterfaceClient::QQGuid && objectId == QQGuidId)
-        QSK_LOG << QStringLiteral("%1=%2").arg(objectId).arg(QQGuidId);
-    openWebPage(provider, page, interfaceType == WebInterfaceClient::QQGuid ? 1000 : 2000);
-}
-
-void LoginDialog::openWebPage(Provider provider, const QUrl &page, int firstPollMs)
+void LoginDialog::openWebPage(const SignInFlow::WebPage &page)
 {
     WebLoginDialog web(this);
     connect(this, &LoginDialog::close_web, &web, &QDialog::accept);
@@ -787,29 +578,9 @@ void LoginDialog::openWebPage(Provider provider, const QUrl &page, int firstPoll
     web.setFixedSize(650, 420);
     // Over the sign-in surface, which it covers while it is open.
     web.move(frameGeometry().center() - QPoint(325, 210));
-    web.setUrl(page);
-    startPoll(provider, firstPollMs);
+    web.setUrl(page.url);
+    m_flow.startPoll(page.provider, page.firstPollMs);
     // Poll ticks and replies, the confirming one too, arrive inside this loop.
     web.exec();
     setOtherLoginStatus(true);
-}
-
-void LoginDialog::startPoll(Provider provider, int delayMs)
-{
-    // One recorded timer per provider, so a restarted sign-in never leaves one behind.
-    int &timerId = provider == Provider::QQ ? m_qqPollTimerId : m_wechatPollTimerId;
-    if (timerId != -1)
-        killTimer(timerId);
-    timerId = startTimer(delayMs, Qt::CoarseTimer);
-}
-
-void LoginDialog::pollTick(Provider provider)
-{
-    const bool qq = provider == Provider::QQ;
-    int &timerId = qq ? m_qqPollTimerId : m_wechatPollTimerId;
-    killTimer(timerId);
-    timerId = -1;
-    const QString &tag = qq ? m_qqLoginTag : m_wechatLoginTag;
-    if (!tag.isEmpty())
-        m_client->requestWechatState(tag.toUtf8(), qq ? QQStateId : WechatStateId);
 }

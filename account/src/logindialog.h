@@ -1,13 +1,11 @@
 #pragma once
 
 #include "HeaderDrag.h"
-#include "websignin.h"
+#include "signinflow.h"
 
 #include <QDialog>
-#include <QJsonObject>
 #include <QString>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -20,33 +18,14 @@ class WebInterfaceClient;
 // The sign-in dialog: frameless, translucent and window-modal over the main
 // window. Accepted means a user has signed in; it has then stored the account
 // and told the application before closing. Every reply of its own client
-// comes back through onWebInterfaceCallback on the main thread.
+// comes back through onWebInterfaceCallback on the main thread. What the
+// replies and the buttons' input mean is SignInFlow's; the dialog shows it.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit LoginDialog(QWidget *parent);
     ~LoginDialog() override;
-
-    // Object ids of the requests this dialog sends.
-    enum ObjectId
-    {
-        RegistCaptchaId = 100,
-        RegistSmsId = 101,
-        RegisterId = 102,
-        LoginCaptchaId = 103,
-        LoginSmsId = 104,
-        ResetCaptchaId = 105,
-        ResetSmsId = 106,
-        PwdLoginId = 107,
-        SmsLoginId = 108,
-        ResetPwdId = 109,
-        QQGuidId = 110,
-        WechatGuidId = 111,
-        QQStateId = 112,
-        WechatStateId = 113,
-    };
-    static constexpr int kCaptchaLimit = 256 * 1024;
 
     void bindWidgets(
         QObject *headerWidget, QStackedWidget *stackedWidget, QStackedWidget *loginStack,
@@ -70,19 +49,13 @@ public:
 
     // The visible title strip of the sign-in surface moves the dialog too.
     void setTitleStrip(QWidget *strip);
+    // The start page's message line, for the web sign-in tiles there.
+    void setStartNotice(QLabel *label) { labelOtherErr = label; }
     void initDialog();
     void switchPage(int page);
     void loadLoginSettings();
     void saveLoginType(int loginType);
     void showCaptchaImage(int objectId, int code, QString message);
-
-    // The decoded captcha as it may be shown: PNG, JPEG or GIF of at most
-    // kCaptchaLimit bytes, else a null pixmap.
-    static QPixmap captchaPixmap(const QString &message);
-
-    WebInterfaceClient *client() const { return m_client.get(); }
-    // The running countdown's timer id of an SMS object id (101, 104, 106); -1 when idle.
-    int countdownTimerId(int smsObjectId) const;
 
 signals:
     void webInterfaceCallback_signal(int interfaceType, int objectId, QString reply);
@@ -126,58 +99,30 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    struct Countdown
-    {
-        int *timerId;
-        int *counter;
-        QLabel *notice;
-        QPushButton *button;
-    };
-    Countdown countdown(int smsObjectId);
-    void startCountdown(int smsObjectId);
-    void tick(int smsObjectId);
-    void completeSignIn(int interfaceType, int objectId, const QJsonObject &reply);
-    struct Check
-    {
-        QLineEdit *field;
-        bool (*rule)(const QString &);
-        QLabel *label;
-        const char *text;
-    };
-    // Runs the checks in order; the first failure shows its text and stops.
-    bool passes(std::initializer_list<Check> checks);
+    // Shows what the flow decided, in the order the outcome gives.
+    void apply(const SignInFlow::Outcome &outcome);
+    void send(const SignInFlow::Request &request);
+    QLabel *label(SignInFlow::Label label) const;
+    QPushButton *button(SignInFlow::Button button) const;
+    void setCaptcha(int objectId, const QImage &image);
+    void completeSignIn(const SignInFlow::SignedIn &user);
+    void openWebPage(const SignInFlow::WebPage &page);
     void makeDefault(QPushButton *button);
     void requestCaptcha(int objectId);
-    using Provider = websignin::Provider;
-    void startWebSignIn(Provider provider);
-    void onLoginTagReply(int interfaceType, int objectId, bool ok, const QJsonObject &reply);
-    void openWebPage(Provider provider, const QUrl &page, int firstPollMs);
-    void startPoll(Provider provider, int delayMs);
-    void pollTick(Provider provider);
+    // The message line under the web sign-in buttons of the page shown.
+    QLabel *webSignInLabel() const;
     static void webInterfaceCallbackThunk(QObject *owner, int interfaceType, unsigned objectId,
                                           std::string *reply);
 
     HeaderDrag m_drag;
     std::unique_ptr<WebInterfaceClient> m_client;
-    int m_registTimerId = -1;
-    int m_loginMsgTimerId = -1;
-    int m_resetTimerId = -1;
-    int m_registCountdown = 60;
-    int m_loginMsgCountdown = 60;
-    int m_resetCountdown = 60;
-    int m_qqPollTimerId = -1;
-    QString m_qqLoginTag;
-    int m_wechatPollTimerId = -1;
-    QString m_wechatLoginTag;
+    // The countdowns, the web sign-in polls and the replies' meaning.
+    SignInFlow m_flow;
     QString m_telephoneNumber;
-    // The numbers sent with the last password and SMS sign-ins: what is stored on success.
-    QString m_pwdLoginPhone;
-    QString m_smsLoginPhone;
-    // After a completed sign-in no later reply may act.
-    bool m_signedIn = false;
 
     QObject *headerWidget = nullptr;
     QWidget *titleStrip = nullptr;
+    QLabel *labelOtherErr = nullptr;
     QStackedWidget *stackedWidget = nullptr;
     QStackedWidget *loginStack = nullptr;
     QLabel *labelRegistMsgErr = nullptr;

@@ -11,6 +11,7 @@ public:
     {
         ui->setupUi(this);
         setTitleStrip(ui->widget);
+        setStartNotice(ui->labelOtherErr);
         bindWidgets(ui->headerWidget, ui->stackedWidget, ui->loginStack, ui->labelRegistMsgErr,
                     ui->registGetMessageButton, ui->labelLoginMsgErr, ui->lineEditRegisPhone,
                     ui->loginGetMessageButton, ui->labelResetPwdErr, ui->registButton,

@@ -12,8 +12,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 #include <cstdio>
@@ -43,6 +45,15 @@ void writeSettings(const QByteArray &apiHost, const QString &caFile, const QByte
     ini.setValue(QStringLiteral("Service/TestHost"), QString::fromLatin1(testHost));
     ini.setValue(QStringLiteral("Service/SignKey"), QString::fromLatin1(signKey));
     ini.setValue(QStringLiteral("Service/CaFile"), caFile);
+}
+
+QByteArray closedHost()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return "127.0.0.1:" + QByteArray::number(port);
 }
 
 namespace {
@@ -153,15 +164,29 @@ void ReplySink::onWebInterfaceCallback(int type, int objectId, QString reply)
     replies.append(r);
 }
 
+QByteArray imageBytes(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 QByteArray pngBytes(int width, int height, const QColor &colour)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return imageBytes(image, "PNG");
+}
+
+QByteArray noisePng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, QRandomGenerator::global()->generate());
+    return imageBytes(image, "PNG");
 }
 
 QByteArray portraitPng()

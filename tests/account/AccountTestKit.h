@@ -4,6 +4,7 @@
 #include "WebInterfaceClient.h"
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -26,6 +27,9 @@ void useOwnDataFolder(const char *testName);
 void writeSettings(const QByteArray &apiHost, const QString &caFile, const QByteArray &signKey,
                    const QByteArray &alternateHost = QByteArray(),
                    const QByteArray &testHost = QByteArray());
+
+// "127.0.0.1:" and a port nothing listens on: a connection there is refused.
+QByteArray closedHost();
 
 // A throw-away CA and certificates made with the openssl tool.
 struct Pki
@@ -108,8 +112,12 @@ public:
     static void clear();
 };
 
+// The image in a file format ("PNG", "JPEG", "BMP").
+QByteArray imageBytes(const QImage &image, const char *format);
 // A PNG of one colour, as the service would serve an avatar.
 QByteArray pngBytes(int width, int height, const QColor &colour);
+// A PNG of random pixels: it does not compress.
+QByteArray noisePng(int width, int height);
 
 // A PNG portrait (a figure on orange) for the screenshot programs.
 QByteArray portraitPng();

@@ -367,7 +367,7 @@ void FakeAccountService::answer(QSslSocket *socket, Received &r)
         status = 404;
         body = reply(404, "no such interface");
     }
-    if (!s.body.isEmpty()) {
+    if (!s.body.isEmpty() || s.emptyBody) {
         body = s.body;
         r.code = 0;
     }
@@ -389,7 +389,7 @@ void FakeAccountService::answer(QSslSocket *socket, Received &r)
         return;
     }
     // The time is read when the answer leaves, as a real service would.
-    const bool timeReply = r.path == "/api/v4/getutctime" && s.body.isEmpty();
+    const bool timeReply = r.path == "/api/v4/getutctime" && s.body.isEmpty() && !s.emptyBody;
     const int index = received.size() - 1;
     QTimer::singleShot(s.delayMs, this, [this, guarded, status, body, timeReply, index] {
         QByteArray b = body;

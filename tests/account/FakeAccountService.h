@@ -38,10 +38,11 @@ public:
     struct Script
     {
         int delayMs = 0;
-        bool hang = false; // never answer; the connection stays open
-        bool drop = false; // close the connection without an answer
-        int status = 200;  // HTTP status of the answer
-        QByteArray body;   // replaces the answer's body when not empty
+        bool hang = false;      // never answer; the connection stays open
+        bool drop = false;      // close the connection without an answer
+        int status = 200;       // HTTP status of the answer
+        QByteArray body;        // replaces the answer's body when not empty
+        bool emptyBody = false; // answer without any body
     };
 
     struct Received

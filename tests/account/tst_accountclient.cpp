@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QTest>
 
 #include <thread>
@@ -50,15 +49,6 @@ bool isErrorReply(const QString &text)
 {
     return text.startsWith("{\"code\":") && text.endsWith("curl_easy_perform error }") &&
            QJsonDocument::fromJson(text.toUtf8()).isNull();
-}
-
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
 }
 
 // Every log line of the process while it lives, from any thread.
@@ -592,6 +582,9 @@ private slots:
         QTest::newRow("connection dropped") << "drop" << QString();
         QTest::newRow("HTTP error status") << "status"
                                            << "{\"code\":500,\"message\":\"busy\"}";
+        // Nothing came back: the caller must not take it for an answer.
+        QTest::newRow("HTTP error status without body") << "empty status"
+                                                        << "{\"code\":22curl_easy_perform error }";
         // Past 4 MB the transfer ends with curl's write error.
         QTest::newRow("reply over 4 MB") << "big"
                                          << "{\"code\":23curl_easy_perform error }";
@@ -603,15 +596,17 @@ private slots:
         QFETCH(QString, expected);
         FakeAccountService::Script s;
         if (failure == "refused")
-            acctest::writeSettings("127.0.0.1:" + QByteArray::number(closedPort()), pki.caFile,
-                                   kKey);
+            acctest::writeSettings(acctest::closedHost(), pki.caFile, kKey);
         else if (failure == "drop")
             s.drop = true;
         else if (failure == "big")
             s.body = "{\"code\":0,\"x\":\"" + QByteArray(4 * 1024 * 1024, 'x') + "\"}";
         else if (failure == "under")
             s.body = "{\"code\":0,\"x\":\"" + QByteArray(4 * 1024 * 1024 - 64, 'x') + "\"}";
-        else {
+        else if (failure == "empty status") {
+            s.status = 500;
+            s.emptyBody = true;
+        } else {
             s.status = 500;
             s.body = expected.toUtf8();
         }
@@ -674,7 +669,7 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(bool, reachesService);
-        const QByteArray closed = "127.0.0.1:" + QByteArray::number(closedPort());
+        const QByteArray closed = acctest::closedHost();
         acctest::writeSettings(closed, pki.caFile, kKey, mode == 1 ? fake->host() : closed,
                                mode == 2 ? fake->host() : closed);
         if (mode == 0)

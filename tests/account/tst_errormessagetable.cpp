@@ -11,25 +11,7 @@
 #include <thread>
 #include <vector>
 
-struct ErrorMessageTableContents
-{
-    static const std::map<int, std::string> &general(const ErrorMessageTable &t)
-    {
-        return t.generalMessages;
-    }
-    static const std::map<int, std::map<int, std::string>> &interfaces(const ErrorMessageTable &t)
-    {
-        return t.interfaceMessages;
-    }
-    static const std::map<int, std::string> &codes(const ErrorMessageTable &t)
-    {
-        return t.codeMessages;
-    }
-};
-
 namespace {
-
-using C = ErrorMessageTableContents;
 
 // The codes each map must hold, written out apart from the catalogue's own tables.
 const std::map<int, std::set<int>> kInterfaceCodes = {
@@ -267,17 +249,17 @@ private slots:
     {
         const ErrorMessageTable &t = ErrorMessageTable::instance();
         std::set<int> general;
-        for (const auto &e : C::general(t))
+        for (const auto &e : t.general())
             general.insert(e.first);
         QVERIFY(general == kGeneralCodes);
         std::set<int> codes;
-        for (const auto &e : C::codes(t))
+        for (const auto &e : t.codes())
             codes.insert(e.first);
         QCOMPARE(codes.size(), size_t(208));
         QVERIFY(codes == kCodeOnly);
-        QCOMPARE(C::interfaces(t).size(), kInterfaceCodes.size());
+        QCOMPARE(t.interfaces().size(), kInterfaceCodes.size());
         size_t entries = 0;
-        for (const auto &type : C::interfaces(t)) {
+        for (const auto &type : t.interfaces()) {
             const auto expected = kInterfaceCodes.find(type.first);
             QVERIFY2(expected != kInterfaceCodes.end(), qPrintable(QString::number(type.first)));
             std::set<int> got;
@@ -287,7 +269,7 @@ private slots:
             entries += got.size();
         }
         QCOMPARE(entries, size_t(129));
-        QVERIFY(C::interfaces(t).at(41) == C::interfaces(t).at(51));
+        QVERIFY(t.interfaces().at(41) == t.interfaces().at(51));
     }
 
     void quotedTextsWordForWord()
@@ -296,11 +278,11 @@ private slots:
         for (const Quoted &q : kQuoted) {
             const std::string *got = nullptr;
             if (q.type == -1)
-                got = &C::general(t).at(q.code);
+                got = &t.general().at(q.code);
             else if (q.type == 0)
-                got = &C::codes(t).at(q.code);
+                got = &t.codes().at(q.code);
             else
-                got = &C::interfaces(t).at(q.type).at(q.code);
+                got = &t.interfaces().at(q.type).at(q.code);
             QVERIFY2(*got == q.text, qPrintable(QString("%1 %2").arg(q.type).arg(q.code)));
         }
     }
@@ -317,12 +299,12 @@ private slots:
                 !QString::fromUtf8(bytes).contains(QRegularExpression("TODO|XXX|%\\d|\\?\\?|\\{")),
                 qPrintable(where));
         };
-        for (const auto &e : C::general(t))
+        for (const auto &e : t.general())
             check(e.second, QString("general %1").arg(e.first));
-        for (const auto &type : C::interfaces(t))
+        for (const auto &type : t.interfaces())
             for (const auto &e : type.second)
                 check(e.second, QString("type %1 code %2").arg(type.first).arg(e.first));
-        for (const auto &e : C::codes(t))
+        for (const auto &e : t.codes())
             check(e.second, QString("code %1").arg(e.first));
     }
 };

@@ -2,19 +2,17 @@
 #include "WebInterfaceClient.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimerEvent>
 
 using namespace acctest;
 
@@ -328,20 +326,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("shows");
-        QImage big(420, 420, QImage::Format_RGB32);
-        for (int y = 0; y < big.height(); ++y)
-            for (int x = 0; x < big.width(); ++x)
-                big.setPixel(x, y, QRandomGenerator::global()->generate());
-        QByteArray bigPng;
-        QBuffer buffer(&bigPng);
-        buffer.open(QIODevice::WriteOnly);
-        big.save(&buffer, "PNG");
-        QVERIFY(bigPng.size() > LoginDialog::kCaptchaLimit);
+        const QByteArray bigPng = noisePng(420, 420);
+        QVERIFY(bigPng.size() > SignInFlow::kCaptchaLimit);
         const QByteArray small = pngBytes(78, 30, Qt::green).toBase64();
-        QByteArray bmp;
-        QBuffer bmpBuffer(&bmp);
-        bmpBuffer.open(QIODevice::WriteOnly);
-        QImage(78, 30, QImage::Format_RGB32).save(&bmpBuffer, "BMP");
+        const QByteArray bmp = imageBytes(QImage(78, 30, QImage::Format_RGB32), "BMP");
         QTest::newRow("failure text")
             << QByteArray(u8"{\"code\":18001,\"message\":\"获取失败\"}") << false;
         QTest::newRow("18001 with image")
@@ -412,7 +400,7 @@ private slots:
             // The account state's keys keep their text.
             QCOMPARE(ini.value("/User/Output").toString(), QStringLiteral("/home/用户/音乐"));
             // A second success (a late duplicate) changes nothing.
-            reply(32, LoginDialog::PwdLoginId, signedInReply(10000, "tok-late"));
+            reply(32, SignInFlow::PwdLoginId, signedInReply(10000, "tok-late"));
             QCOMPARE(gStates, QList<int>{10});
             QVERIFY(user->getLoginkey() != QStringLiteral("tok-late"));
         } else {
@@ -547,19 +535,10 @@ private slots:
         // Switching pages clears the notice, not the count.
         child<QPushButton>("switchToPwd_2")->click();
         QVERIFY(!button->isEnabled());
-
-        const int id = d->countdownTimerId(104);
-        QVERIFY(id != -1);
-        for (int i = 0; i < 60 && d->countdownTimerId(104) != -1; ++i) {
-            QTimerEvent tick(id);
-            QCoreApplication::sendEvent(d, &tick);
-        }
-        QCOMPARE(d->countdownTimerId(104), -1);
-        QCOMPARE(button->text(), QStringLiteral("获取验证码"));
-        QVERIFY(button->isEnabled());
-        // The other pages' buttons were never touched.
+        QVERIFY(child<QLabel>("labelLoginMsgErr")->text().isEmpty());
+        // The other pages' buttons are not touched (their whole count is the flow's test).
         QVERIFY(child<QPushButton>("registGetMessageButton")->isEnabled());
-        QCOMPARE(d->countdownTimerId(101), -1);
+        QVERIFY(child<QPushButton>("resetGetMessageButton")->isEnabled());
     }
 
     void titleStripDrag()

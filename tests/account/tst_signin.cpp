@@ -1,4 +1,5 @@
 #include "LoginDialogFixture.h"
+#include "ServiceSettings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,7 +38,7 @@ const QByteArray kCaptcha = "7K3P";
 
 const char *const kLabels[] = {"labelRegistPhoneErr", "labelRegistPwdErr", "labelRegistCaptchaErr",
                                "labelRegistMsgErr",   "labelLoginPwdErr",  "labelLoginMsgErr",
-                               "labelResetPwdErr"};
+                               "labelResetPwdErr",    "labelOtherErr"};
 
 // One button of a page: how to reach the page, its fields, its request.
 struct Slot
@@ -150,6 +151,7 @@ private slots:
         service->users.clear();
         service->nicknameFallback = true;
         writeIni({});
+        writeSettings(service->host(), pki.caFile, service->signKey);
     }
 
     void cleanup()
@@ -568,6 +570,88 @@ private slots:
         click("PwdLoginButton");
         waitAccepted();
         QCOMPARE(last("/api/v4/login")->code, int(FakeAccountService::Ok));
+    }
+
+    // A request that got no reply says so, on the label its refusal would
+    // use; a reply that came, refused or not JSON, keeps the refusal's text.
+    void noReply_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("network");
+        const std::pair<const char *, bool> failures[] = {
+            {"no service", true},    {"refused connection", true},
+            {"never answers", true}, {"HTTP 500 without body", true},
+            {"refusal", false},      {"not an object", false}};
+        for (const char *button : {"PwdLoginButton", "loginGetMessageButton", "WechatButton"})
+            for (const auto &f : failures)
+                QTest::addRow("%s, %s", button, f.first)
+                    << QByteArray(button) << QString::fromLatin1(f.first) << f.second;
+    }
+    void noReply()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, failure);
+        QFETCH(bool, network);
+        const bool web = button == "WechatButton";
+        const bool password = button == "PwdLoginButton";
+        QByteArray host = service->host();
+        if (failure == "no service")
+            host.clear();
+        else if (failure == "refused connection")
+            host = acctest::closedHost();
+        writeSettings(host, pki.caFile, service->signKey);
+        {
+            QSettings ini(AccountServiceSettings::defaultFile(), QSettings::IniFormat);
+            // Waits for the time-out, shortened so the row does not take ten seconds.
+            if (failure == "never answers")
+                ini.setValue("Service/RequestTimeoutMs", 1500);
+            if (web && failure != "no service")
+                ini.setValue("Service/WebSignInHost", "127.0.0.1:9");
+        }
+        const QByteArray path = web        ? "/api/v4/wechatguid"
+                                : password ? "/api/v4/login"
+                                           : "/api/v4/smsverify";
+        FakeAccountService::Script s;
+        if (failure == "never answers") {
+            s.hang = true;
+        } else if (failure == "HTTP 500 without body") {
+            s.status = 500;
+            s.emptyBody = true;
+        } else if (failure == "refusal") {
+            s.body = u8"{\"code\":10060,\"message\":\"网络连接失败，请检查网络后重试\"}";
+        } else if (failure == "not an object") {
+            s.body = "[10000]";
+        }
+        service->script(path, s);
+
+        open();
+        if (password) {
+            click("accountLogin");
+            edit("lineEditLoginPwdPhone")->setText(kPhone);
+            edit("lineEditLoginPwdPwd")->setText(kPassword);
+        } else if (!web) {
+            click("phoneLogin");
+            edit("lineEditLoginMsgPhone")->setText(kPhone);
+            edit("lineEditLoginMsgCaptcha")->setText(kCaptcha);
+        }
+        click(button);
+        const char *shownOn = web        ? "labelOtherErr"
+                              : password ? "labelLoginPwdErr"
+                                         : "labelLoginMsgErr";
+        const QString refusal = web        ? QString()
+                                : password ? QStringLiteral("账号、密码错误")
+                                           : QStringLiteral("图片验证码输入错误");
+        const QString expected =
+            network ? QStringLiteral("网络连接失败，请检查网络后重试") : refusal;
+        if (web)
+            QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>("WechatButton")->isEnabled(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(label(shownOn), expected, 20000);
+        QVERIFY(othersEmpty(shownOn));
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QVERIFY(gStatus.isEmpty());
+        const bool reached = failure != "no service" && failure != "refused connection";
+        QCOMPARE(count(path), reached ? 1 : 0);
     }
 
     // Nothing typed or answered as a secret reaches the log or the settings file.

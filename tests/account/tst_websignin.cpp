@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -456,7 +457,7 @@ private slots:
         QVERIFY(catcher.urls.isEmpty());
     }
 
-    // A provider without its page settings does nothing.
+    // A provider without its page settings has no service to ask: it says so and sends nothing.
     void unconfigured()
     {
         const QString file = AccountServiceSettings::defaultFile();
@@ -465,6 +466,8 @@ private slots:
         service->received.clear();
         child<QPushButton>(d, "QQButton")->click();
         QVERIFY(buttonsEnabled());
+        QCOMPARE(child<QLabel>(d, "labelOtherErr")->text(),
+                 QStringLiteral("网络连接失败，请检查网络后重试"));
         QTest::qWait(1500);
         QCOMPARE(service->count("/api/v4/wechatguid"), 0);
         QSettings(file, QSettings::IniFormat).setValue("Service/QQClientId", "101706");
