@@ -28,9 +28,27 @@ function(tonaria_folder_library target)
     list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  # Files a tonaria_logic_library of this folder took are not built twice.
+  get_directory_property(logic TONARIA_LOGIC_SOURCES)
+  foreach(f IN LISTS logic)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${dirs})
   target_link_libraries(${target} PUBLIC ${L_LIBS})
+endfunction()
+
+# tonaria_logic_library(<target> SOURCES <files...> LIBS <targets...>)
+# The files of this folder that need no widget, as a library of their own: their
+# tests link it instead of the page, and the top CMakeLists.txt keeps Qt Widgets
+# out of it. Call it before tonaria_folder_library, which then leaves these files
+# out; new files land in the folder's page library until they are listed here.
+function(tonaria_logic_library target)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${L_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${L_LIBS})
+  set_property(DIRECTORY APPEND PROPERTY TONARIA_LOGIC_SOURCES ${L_SOURCES})
 endfunction()
 
 # tonaria_forbid_links(<forbidden> <targets...>)
