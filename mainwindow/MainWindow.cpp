@@ -43,6 +43,8 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <iterator>
+
 namespace {
 
 const char *const kQtCatalogue = ":/Res/STD/qt_zh_CN.qm";
@@ -71,40 +73,225 @@ HeaderName fitHeaderName(const QString &nickName, const QFontMetrics &metrics)
 
 namespace {
 
-// The pages in middleStack's index order.
-enum PageIndex
+// The page protocol's calls on a page of a known class.
+template <class Page> void activate(QWidget *page, bool active)
 {
-    ClipPage,
-    MergePage,
-    ExtractPage,
-    ConvertPage,
-    AtempoPage,
-    VoicePage,
-    RecordPage,
-    NsPage,
-    BgmPage,
-    PageCount
+    static_cast<Page *>(page)->setActive(active);
+}
+
+template <class Page> void dropOn(QWidget *page, QList<QUrl> &urls)
+{
+    static_cast<Page *>(page)->addDrap(urls);
+}
+
+template <class Page> bool working(QWidget *page)
+{
+    return static_cast<Page *>(page)->isWorking();
+}
+
+// The cut and extraction pages: their mode and their undo bar.
+template <class Page> Page *setUpCutPage(Page *page, int mode, MainWindow *window)
+{
+    page->setPageMode(mode);
+    QObject::connect(page, &Page::show_undo, window, &MainWindow::show_undo_impl);
+    QObject::connect(page, &Page::hide_undo, window, &MainWindow::hide_undo_impl);
+    return page;
+}
+
+// The speed and volume pages: their mode and their add-file banner.
+AtempoWidget *setUpSpeedPage(AtempoWidget *page, int mode, MainWindow *window)
+{
+    page->setMode(mode);
+    QObject::connect(page, &AtempoWidget::show_addfile, window, &MainWindow::show_addfile_impl);
+    return page;
+}
+
+// Whether a tab keeps the animation of its picture.
+enum TabMotion
+{
+    Still,
+    Animated
 };
-const char *const kPageNames[PageCount] = {"clip",  "merge",  "extract", "convert", "atempo",
-                                           "voice", "record", "ns",      "bgm"};
 
 } // namespace
 
-QWidget *MainWindow::pageAt(int index) const
+template <class Page> Page *MainWindow::wirePage(Page *page, const char *name)
 {
-    QWidget *const all[PageCount] = {pages.clip,    pages.merge,  pages.extract,
-                                     pages.convert, pages.atempo, pages.voice,
-                                     pages.record,  pages.ns,     pages.bgm};
-    return index >= 0 && index < PageCount ? all[index] : nullptr;
-}
-
-template <class Page> Page *MainWindow::wirePage(Page *page, int index)
-{
-    page->setObjectName(QLatin1String(kPageNames[index]));
+    page->setObjectName(QLatin1String(name));
     connect(page, &Page::show_shadow, this, &MainWindow::show_shadow_impl);
     connect(page, &Page::hide_shadow, this, &MainWindow::hide_shadow_impl);
     connect(page, &Page::show_notexist, this, &MainWindow::show_notexist_impl);
     return page;
+}
+
+// All the window knows of one page. A call left null is one the window never makes
+// on that page.
+struct MainWindow::PageEntry
+{
+    const char *name; // the page's object name
+    struct Tab
+    {
+        SwitchFrame *Ui::MainWindow::*frame;
+        const char *gif;
+        const char *icon;
+        const char *title;
+        TabMotion motion;
+    } tab;
+    // Makes the page inside the stack, named `name`, keeps it in `pages` and wires it.
+    QWidget *(*make)(MainWindow &window, const char *name);
+    QWidget *(*made)(const Pages &pages);          // null until made
+    void (*setActive)(QWidget *page, bool active); // on leaving and on entering its tab
+    void (*entered)(MainWindow &window);           // what else entering its tab shows
+    void (*drop)(QWidget *page, QList<QUrl> &urls);
+    // The question closing asks while the page works.
+    struct Closing
+    {
+        bool (*isWorking)(QWidget *page);
+        void (ConfirmDialog::*question)();
+        void (*confirmed)(QWidget *page); // before the window closes
+    } closing;
+};
+
+// The pages in middleStack's index order, which is also the order in which closing
+// asks them whether they work.
+const MainWindow::PageEntry MainWindow::pageTable[] = {
+    {"clip",
+     {&Ui::MainWindow::frame_1, ":/Res/switch/ico_jianqie.gif", ":/Res/switch/btn_caiqie_01.png",
+      "音频剪切", Still},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.clip =
+                    setUpCutPage(w.wirePage(new ClippingWidget(w.ui->middleStack), name), 0, &w);
+     },
+     [](const Pages &p) -> QWidget * { return p.clip; },
+     activate<ClippingWidget>,
+     [](MainWindow &w) { w.offerUndoAndGuide(w.pages.clip->hasPendingUndo(), w.clipUndo); },
+     dropOn<ClippingWidget>,
+     {working<ClippingWidget>, &ConfirmDialog::setCancelCutText, nullptr}},
+    {"merge",
+     {&Ui::MainWindow::frame_2, ":/Res/switch/ico_hebing.gif", ":/Res/switch/btn_hebing_01.png",
+      "音频合并", Still},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         auto *page = w.pages.merge = w.wirePage(new MergeWidget(w.ui->middleStack), name);
+         connect(page, &MergeWidget::merge_guide_show, &w, &MainWindow::merge_guide_show_impl);
+         return page;
+     },
+     [](const Pages &p) -> QWidget * { return p.merge; },
+     nullptr,
+     nullptr,
+     dropOn<MergeWidget>,
+     {working<MergeWidget>, &ConfirmDialog::setCancelMergeText,
+      [](QWidget *page) { static_cast<MergeWidget *>(page)->abortAll(); }}},
+    {"extract",
+     {&Ui::MainWindow::frame_3, ":/Res/switch/ico_tiqu.gif", ":/Res/switch/btn_tiqu_01.png",
+      "音频提取", Still},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.extract =
+                    setUpCutPage(w.wirePage(new ExtractWidget(w.ui->middleStack), name), 1, &w);
+     },
+     [](const Pages &p) -> QWidget * { return p.extract; },
+     activate<ExtractWidget>,
+     [](MainWindow &w) { w.offerUndoAndGuide(w.pages.extract->hasPendingUndo(), w.extractUndo); },
+     dropOn<ExtractWidget>,
+     {working<ExtractWidget>, &ConfirmDialog::setCancelExtractText, nullptr}},
+    {"convert",
+     {&Ui::MainWindow::frame_4, ":/Res/switch/ico_zhuanhuan.gif",
+      ":/Res/switch/btn_zhuanhuan_01.png", "音频转换", Still},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.convert = w.wirePage(new NewConvertWidget(w.ui->middleStack), name);
+     },
+     [](const Pages &p) -> QWidget * { return p.convert; },
+     activate<NewConvertWidget>,
+     nullptr,
+     dropOn<NewConvertWidget>,
+     {working<NewConvertWidget>, &ConfirmDialog::setCancelConvertText, nullptr}},
+    {"atempo",
+     {&Ui::MainWindow::frameAtempo, ":/switch/Res/switch/ico_atempo.gif",
+      ":/switch/Res/switch/btn_atempo.png", "音频变速", Still},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.atempo =
+                    setUpSpeedPage(w.wirePage(new AtempoWidget(w.ui->middleStack), name), 0, &w);
+     },
+     [](const Pages &p) -> QWidget * { return p.atempo; },
+     nullptr,
+     nullptr,
+     dropOn<AtempoWidget>,
+     {}},
+    {"voice",
+     {&Ui::MainWindow::frameVoice, ":/Res/switch/ico_voice.gif", ":/Res/switch/btn_voice.png",
+      "音量调整", Animated},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.voice =
+                    setUpSpeedPage(w.wirePage(new AtempoWidget(w.ui->middleStack), name), 1, &w);
+     },
+     [](const Pages &p) -> QWidget * { return p.voice; },
+     nullptr,
+     nullptr,
+     dropOn<AtempoWidget>,
+     {}},
+    {"record",
+     {&Ui::MainWindow::frameRecord, ":/switch/Res/switch/ico_record.gif",
+      ":/switch/Res/switch/btn_record.png", "音频录制", Still},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.record = w.wirePage(new RecordWidget(w.ui->middleStack), name);
+     },
+     [](const Pages &p) -> QWidget * { return p.record; },
+     nullptr,
+     nullptr,
+     nullptr,
+     {}},
+    {"ns",
+     {&Ui::MainWindow::frameNS, ":/1.3/Res/1.3/ns.gif", ":/ns/Res/ns/icon_ypjz.png", "音频降噪",
+      Animated},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.ns = w.wirePage(new NoiseSuppression(w.ui->middleStack), name);
+     },
+     [](const Pages &p) -> QWidget * { return p.ns; },
+     nullptr,
+     nullptr,
+     dropOn<NoiseSuppression>,
+     {}},
+    {"bgm",
+     {&Ui::MainWindow::frameBGM, ":/1.3/Res/1.3/bgm.gif", ":/1.3/Res/1.3/icon_tjbjyy.png",
+      "添加背景音", Animated},
+     [](MainWindow &w, const char *name) -> QWidget * {
+         return w.pages.bgm = w.wirePage(new AddBGMWidget(w.ui->middleStack), name);
+     },
+     [](const Pages &p) -> QWidget * { return p.bgm; },
+     nullptr,
+     nullptr,
+     dropOn<AddBGMWidget>,
+     {}},
+};
+
+const int MainWindow::pageCount = int(std::size(pageTable));
+
+QWidget *MainWindow::pageAt(int index) const
+{
+    return index >= 0 && index < pageCount ? pageTable[index].made(pages) : nullptr;
+}
+
+int MainWindow::pageIndex(const char *name)
+{
+    for (int i = 0; i < pageCount; ++i)
+        if (qstrcmp(pageTable[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+int MainWindow::pageIndexOf(const QWidget *page) const
+{
+    for (int i = 0; page && i < pageCount; ++i)
+        if (pageAt(i) == page)
+            return i;
+    return -1;
+}
+
+int MainWindow::tabIndex(const SwitchFrame *tab) const
+{
+    for (int i = 0; tab && i < pageCount; ++i)
+        if (ui->*pageTable[i].tab.frame == tab)
+            return i;
+    return -1;
 }
 
 // Each page is made inside the stack: a page made on its own and moved in later is
@@ -113,61 +300,19 @@ template <class Page> Page *MainWindow::wirePage(Page *page, int index)
 // at once when their tab is clicked.
 void MainWindow::makePage(int index)
 {
-    if (pageAt(index) || index < 0 || index >= PageCount)
+    if (index < 0 || index >= pageCount || pageAt(index))
         return;
-    QStackedWidget *stack = ui->middleStack;
-    QWidget *page = nullptr;
-    switch (index) {
-    case ClipPage:
-        page = pages.clip = wirePage(new ClippingWidget(stack), index);
-        pages.clip->setPageMode(0);
-        connect(pages.clip, &ClippingWidget::show_undo, this, &MainWindow::show_undo_impl);
-        connect(pages.clip, &ClippingWidget::hide_undo, this, &MainWindow::hide_undo_impl);
-        break;
-    case MergePage:
-        page = pages.merge = wirePage(new MergeWidget(stack), index);
-        connect(pages.merge, &MergeWidget::merge_guide_show, this,
-                &MainWindow::merge_guide_show_impl);
-        break;
-    case ExtractPage:
-        page = pages.extract = wirePage(new ExtractWidget(stack), index);
-        pages.extract->setPageMode(1);
-        connect(pages.extract, &ExtractWidget::show_undo, this, &MainWindow::show_undo_impl);
-        connect(pages.extract, &ExtractWidget::hide_undo, this, &MainWindow::hide_undo_impl);
-        break;
-    case ConvertPage:
-        page = pages.convert = wirePage(new NewConvertWidget(stack), index);
-        break;
-    case AtempoPage:
-    case VoicePage: {
-        auto *speed = wirePage(new AtempoWidget(stack), index);
-        (index == AtempoPage ? pages.atempo : pages.voice) = speed;
-        speed->setMode(index == AtempoPage ? 0 : 1);
-        connect(speed, &AtempoWidget::show_addfile, this, &MainWindow::show_addfile_impl);
-        page = speed;
-        break;
-    }
-    case RecordPage:
-        page = pages.record = wirePage(new RecordWidget(stack), index);
-        break;
-    case NsPage:
-        page = pages.ns = wirePage(new NoiseSuppression(stack), index);
-        break;
-    case BgmPage:
-        page = pages.bgm = wirePage(new AddBGMWidget(stack), index);
-        break;
-    default:
-        return;
-    }
+    const PageEntry &entry = pageTable[index];
+    QWidget *page = entry.make(*this, entry.name);
     int position = 0;
     for (int i = 0; i < index; ++i)
         position += pageAt(i) ? 1 : 0;
-    stack->insertWidget(position, page);
+    ui->middleStack->insertWidget(position, page);
 }
 
 void MainWindow::makeNextPage()
 {
-    for (int i = 0; i < PageCount; ++i) {
+    for (int i = 0; i < pageCount; ++i) {
         if (!pageAt(i)) {
             makePage(i);
             // One page per pass, so input and painting go on in between.
@@ -196,7 +341,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // The pages are built here, after the settings, so they see the final output folder.
     ui = new Ui::MainWindow;
     ui->setupUi(this);
-    makePage(ConvertPage);
+    makePage(pageIndex("convert"));
     ui->middleStack->setCurrentWidget(pages.convert);
 
     ui->widget->installEventFilter(this);
@@ -205,36 +350,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     setWindowTitle(QStringLiteral("朔铃音频转换器"));
 
-    struct TabLook
-    {
-        SwitchFrame *tab;
-        const char *gif;
-        const char *icon;
-        const char *title;
-    };
-    const TabLook looks[] = {
-        {ui->frame_1, ":/Res/switch/ico_jianqie.gif", ":/Res/switch/btn_caiqie_01.png", "音频剪切"},
-        {ui->frame_2, ":/Res/switch/ico_hebing.gif", ":/Res/switch/btn_hebing_01.png", "音频合并"},
-        {ui->frame_3, ":/Res/switch/ico_tiqu.gif", ":/Res/switch/btn_tiqu_01.png", "音频提取"},
-        {ui->frame_4, ":/Res/switch/ico_zhuanhuan.gif", ":/Res/switch/btn_zhuanhuan_01.png",
-         "音频转换"},
-        {ui->frameAtempo, ":/switch/Res/switch/ico_atempo.gif",
-         ":/switch/Res/switch/btn_atempo.png", "音频变速"},
-        {ui->frameVoice, ":/Res/switch/ico_voice.gif", ":/Res/switch/btn_voice.png", "音量调整"},
-        {ui->frameRecord, ":/switch/Res/switch/ico_record.gif",
-         ":/switch/Res/switch/btn_record.png", "音频录制"},
-        {ui->frameNS, ":/1.3/Res/1.3/ns.gif", ":/ns/Res/ns/icon_ypjz.png", "音频降噪"},
-        {ui->frameBGM, ":/1.3/Res/1.3/bgm.gif", ":/1.3/Res/1.3/icon_tjbjyy.png", "添加背景音"},
-    };
-    for (const TabLook &look : looks) {
-        look.tab->setGif(QString::fromUtf8(look.gif));
-        look.tab->setPixmap(QString::fromUtf8(look.icon));
-        look.tab->setText(QString::fromUtf8(look.title));
-        connect(look.tab, &SwitchFrame::clicked, this, &MainWindow::SwitchClicked);
+    for (const PageEntry &entry : pageTable) {
+        SwitchFrame *tab = ui->*entry.tab.frame;
+        tab->setGif(QString::fromUtf8(entry.tab.gif));
+        tab->setPixmap(QString::fromUtf8(entry.tab.icon));
+        tab->setText(QString::fromUtf8(entry.tab.title));
+        connect(tab, &SwitchFrame::clicked, this, &MainWindow::SwitchClicked);
+        if (entry.tab.motion == Still)
+            tab->setAnimated(false);
     }
-    for (SwitchFrame *tab :
-         {ui->frame_1, ui->frame_2, ui->frame_3, ui->frame_4, ui->frameAtempo, ui->frameRecord})
-        tab->setAnimated(false);
     ui->frame_4->setSelected(true);
 
     ui->closeButton->setGif(QStringLiteral(":/Res/header/close.gif"));
@@ -281,12 +405,6 @@ MainWindow::~MainWindow()
     ChildProcess::reapAll(1000);
 }
 
-QList<SwitchFrame *> MainWindow::tabs() const
-{
-    return {ui->frame_4,     ui->frame_1,    ui->frame_2, ui->frame_3, ui->frameRecord,
-            ui->frameAtempo, ui->frameVoice, ui->frameNS, ui->frameBGM};
-}
-
 void MainWindow::showRingEntryForTab()
 {
     if (currentTab == ui->frame_1) {
@@ -303,64 +421,44 @@ void MainWindow::SwitchClicked(bool checked)
 {
     Q_UNUSED(checked);
     auto *tab = qobject_cast<SwitchFrame *>(sender());
-    if (!tab)
+    const int index = tabIndex(tab);
+    if (index < 0)
         return;
 
-    if (currentTab == ui->frame_4)
-        pages.convert->setActive(false);
-    else if (currentTab == ui->frame_1)
-        pages.clip->setActive(false);
-    else if (currentTab == ui->frame_3)
-        pages.extract->setActive(false);
+    const int left = tabIndex(currentTab);
+    if (left >= 0 && pageTable[left].setActive && pageAt(left))
+        pageTable[left].setActive(pageAt(left), false);
 
-    const QList<SwitchFrame *> order = {ui->frame_1,     ui->frame_2,     ui->frame_3,
-                                        ui->frame_4,     ui->frameAtempo, ui->frameVoice,
-                                        ui->frameRecord, ui->frameNS,     ui->frameBGM};
-    makePage(order.indexOf(tab));
+    makePage(index);
 
     currentTab = tab;
-    for (SwitchFrame *t : tabs())
-        t->setSelected(false);
+    for (const PageEntry &entry : pageTable)
+        (ui->*entry.tab.frame)->setSelected(false);
     tab->setSelected(true);
 
     if (clipUndo)
         clipUndo->hide();
     if (extractUndo)
         extractUndo->hide();
-    ui->stackedWidget->hide();
 
-    if (tab == ui->frame_1) {
-        pages.clip->setActive(true);
-        ui->stackedWidget->setCurrentWidget(ui->ringEntry);
-        ui->stackedWidget->show();
-        ui->middleStack->setCurrentWidget(pages.clip);
-        if (pages.clip->hasPendingUndo() && clipUndo)
-            clipUndo->show();
-        if (!gUserInfo->clipTip)
-            startClipGuide();
-    } else if (tab == ui->frame_3) {
-        pages.extract->setActive(true);
-        ui->middleStack->setCurrentWidget(pages.extract);
-        if (pages.extract->hasPendingUndo() && extractUndo)
-            extractUndo->show();
-        if (!gUserInfo->clipTip)
-            startClipGuide();
-    } else if (tab == ui->frame_4) {
-        pages.convert->setActive(true);
-        ui->middleStack->setCurrentWidget(pages.convert);
-    } else if (tab == ui->frame_2) {
-        ui->middleStack->setCurrentWidget(pages.merge);
-    } else if (tab == ui->frameAtempo) {
-        ui->middleStack->setCurrentWidget(pages.atempo);
-    } else if (tab == ui->frameVoice) {
-        ui->middleStack->setCurrentWidget(pages.voice);
-    } else if (tab == ui->frameRecord) {
-        ui->middleStack->setCurrentWidget(pages.record);
-    } else if (tab == ui->frameNS) {
-        ui->middleStack->setCurrentWidget(pages.ns);
-    } else if (tab == ui->frameBGM) {
-        ui->middleStack->setCurrentWidget(pages.bgm);
-    }
+    const PageEntry &entry = pageTable[index];
+    QWidget *page = pageAt(index);
+    if (entry.setActive)
+        entry.setActive(page, true);
+    showRingEntryForTab();
+    ui->middleStack->setCurrentWidget(page);
+    if (entry.entered)
+        entry.entered(*this);
+}
+
+// The cut and extraction tabs bring back their page's undo bar, and the guide
+// until it has run to its end once.
+void MainWindow::offerUndoAndGuide(bool pendingUndo, UndoFrame *undoBar)
+{
+    if (pendingUndo && undoBar)
+        undoBar->show();
+    if (!gUserInfo->clipTip)
+        startClipGuide();
 }
 
 // ---- header ----
@@ -588,8 +686,8 @@ void MainWindow::hide_undo_impl()
 
 void MainWindow::startClipGuide()
 {
-    makePage(ClipPage);
-    makePage(ExtractPage);
+    makePage(pageIndex("clip"));
+    makePage(pageIndex("extract"));
     pages.clip->setGuideHighlight(true);
     pages.extract->setGuideHighlight(true);
     auto *guide = new ClipFirstFrame(this);
@@ -666,72 +764,38 @@ void MainWindow::dropEvent(QDropEvent *event)
     if (urls.isEmpty())
         return;
     QWidget *page = ui->middleStack->currentWidget();
-    if (page == pages.convert)
-        pages.convert->addDrap(urls);
-    else if (page == pages.clip)
-        pages.clip->addDrap(urls);
-    else if (page == pages.merge)
-        pages.merge->addDrap(urls);
-    else if (page == pages.extract)
-        pages.extract->addDrap(urls);
-    else if (page == pages.atempo)
-        pages.atempo->addDrap(urls);
-    else if (page == pages.voice)
-        pages.voice->addDrap(urls);
-    else if (page == pages.ns)
-        pages.ns->addDrap(urls);
-    else if (page == pages.bgm)
-        pages.bgm->addDrap(urls);
+    const int index = pageIndexOf(page);
+    if (index >= 0 && pageTable[index].drop)
+        pageTable[index].drop(page, urls);
 }
 
 void MainWindow::on_closeButton_clicked()
 {
     emit show_shadow();
 
-    enum Busy
-    {
-        None,
-        Cut,
-        Merge,
-        Extract,
-        Convert
-    };
-    Busy busy = None;
     // A page not made yet has never run anything.
-    if (pages.clip && pages.clip->isWorking())
-        busy = Cut;
-    else if (pages.merge && pages.merge->isWorking())
-        busy = Merge;
-    else if (pages.extract && pages.extract->isWorking())
-        busy = Extract;
-    else if (pages.convert->isWorking())
-        busy = Convert;
-
-    if (busy == None) {
+    const PageEntry *busy = nullptr;
+    QWidget *busyPage = nullptr;
+    for (int i = 0; i < pageCount && !busy; ++i) {
+        QWidget *page = pageAt(i);
+        const PageEntry::Closing &closing = pageTable[i].closing;
+        if (page && closing.isWorking && closing.isWorking(page)) {
+            busy = &pageTable[i];
+            busyPage = page;
+        }
+    }
+    if (!busy) {
         close();
         return;
     }
 
     auto *dialog = new ConfirmDialog(this);
-    switch (busy) {
-    case Cut:
-        dialog->setCancelCutText();
-        break;
-    case Merge:
-        dialog->setCancelMergeText();
-        break;
-    case Extract:
-        dialog->setCancelExtractText();
-        break;
-    default:
-        dialog->setCancelConvertText();
-        break;
-    }
+    (dialog->*busy->closing.question)();
     const int result = dialog->exec();
     delete dialog;
     if (result == QDialog::Accepted) {
-        if (busy == Merge)
-            pages.merge->abortAll();
+        if (busy->closing.confirmed)
+            busy->closing.confirmed(busyPage);
         close();
     } else {
         emit hide_shadow();

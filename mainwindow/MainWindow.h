@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
@@ -84,18 +83,27 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    QList<SwitchFrame *> tabs() const;
     void startClipGuide();
+    void offerUndoAndGuide(bool pendingUndo, UndoFrame *undoBar);
     void showRingEntryForTab();
     UndoFrame *&undoBarFor(QObject *page);
+
+    // The nine pages, one entry each, with their tabs and what the window does
+    // with them (MainWindow.cpp).
+    struct PageEntry;
+    static const PageEntry pageTable[];
+    static const int pageCount;
+    static int pageIndex(const char *name);
+    int pageIndexOf(const QWidget *page) const;
+    int tabIndex(const SwitchFrame *tab) const;
 
     void makePage(int index);
     void makeNextPage();
     QWidget *pageAt(int index) const;
-    template <class Page> Page *wirePage(Page *page, int index);
+    template <class Page> Page *wirePage(Page *page, const char *name);
 
     Ui::MainWindow *ui = nullptr;
-    // The pages of middleStack, in its index order; null until made.
+    // The pages of middleStack, null until made; pageTable gives their order.
     struct Pages
     {
         ClippingWidget *clip = nullptr;
