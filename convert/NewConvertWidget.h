@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormatPanel.h"
 #include "MediaProfile.h"
 #include "PageAdder.h"
 
@@ -13,10 +14,8 @@
 
 class BatchQueue;
 class ConvertItem;
-class QLabel;
 class QListWidgetItem;
 class QMovie;
-class QRadioButton;
 class VideoPlayer;
 class VolumeFrame;
 
@@ -88,60 +87,60 @@ private slots:
     void on_finished();
 
     // Settings panel, pages 0 to 4 (the AMR page is wired by init_amr_connect).
-    void on_wavRadio_8_clicked();
-    void on_wavRadio_16_clicked();
-    void on_wavRadio_24_clicked();
-    void on_wavRadio_32_clicked();
-    void on_wavRadio_same_clicked();
-    void on_wavRadio_single_clicked();
-    void on_wavRadio_double_clicked();
-    void on_flacRadio_same_clicked();
-    void on_flacRadio_single_clicked();
-    void on_flacRadio_double_clicked();
-    void on_mp3Radio_same_clicked();
-    void on_mp3Radio_single_clicked();
-    void on_mp3Radio_double_clicked();
-    void on_mp3Radio_vbr_clicked();
-    void on_mp3Radio_cbr_clicked();
-    void on_mp3Radio_16_clicked();
-    void on_mp3Radio_32_clicked();
-    void on_mp3Radio_48_clicked();
-    void on_mp3Radio_64_clicked();
-    void on_mp3Radio_80_clicked();
-    void on_mp3Radio_96_clicked();
-    void on_mp3Radio_112_clicked();
-    void on_mp3Radio_128_clicked();
-    void on_mp3Radio_155_clicked();
-    void on_mp3Radio_192_clicked();
-    void on_mp3Radio_224_clicked();
-    void on_aacRadio_same_clicked();
-    void on_aacRadio_single_clicked();
-    void on_aacRadio_double_clicked();
-    void on_aacRadio_16_clicked();
-    void on_aacRadio_32_clicked();
-    void on_aacRadio_48_clicked();
-    void on_aacRadio_64_clicked();
-    void on_aacRadio_80_clicked();
-    void on_aacRadio_96_clicked();
-    void on_aacRadio_112_clicked();
-    void on_aacRadio_128_clicked();
-    void on_aacRadio_155_clicked();
-    void on_aacRadio_192_clicked();
-    void on_aacRadio_224_clicked();
-    void on_oggRadio_same_clicked();
-    void on_oggRadio_single_clicked();
-    void on_oggRadio_double_clicked();
-    void on_oggRadio_16_clicked();
-    void on_oggRadio_32_clicked();
-    void on_oggRadio_48_clicked();
-    void on_oggRadio_64_clicked();
-    void on_oggRadio_80_clicked();
-    void on_oggRadio_96_clicked();
-    void on_oggRadio_112_clicked();
-    void on_oggRadio_128_clicked();
-    void on_oggRadio_155_clicked();
-    void on_oggRadio_192_clicked();
-    void on_oggRadio_224_clicked();
+    void on_wavRadio_8_clicked() { panel->click(QStringLiteral("wavRadio_8")); }
+    void on_wavRadio_16_clicked() { panel->click(QStringLiteral("wavRadio_16")); }
+    void on_wavRadio_24_clicked() { panel->click(QStringLiteral("wavRadio_24")); }
+    void on_wavRadio_32_clicked() { panel->click(QStringLiteral("wavRadio_32")); }
+    void on_wavRadio_same_clicked() { panel->click(QStringLiteral("wavRadio_same")); }
+    void on_wavRadio_single_clicked() { panel->click(QStringLiteral("wavRadio_single")); }
+    void on_wavRadio_double_clicked() { panel->click(QStringLiteral("wavRadio_double")); }
+    void on_flacRadio_same_clicked() { panel->click(QStringLiteral("flacRadio_same")); }
+    void on_flacRadio_single_clicked() { panel->click(QStringLiteral("flacRadio_single")); }
+    void on_flacRadio_double_clicked() { panel->click(QStringLiteral("flacRadio_double")); }
+    void on_mp3Radio_same_clicked() { panel->click(QStringLiteral("mp3Radio_same")); }
+    void on_mp3Radio_single_clicked() { panel->click(QStringLiteral("mp3Radio_single")); }
+    void on_mp3Radio_double_clicked() { panel->click(QStringLiteral("mp3Radio_double")); }
+    void on_mp3Radio_vbr_clicked() { panel->click(QStringLiteral("mp3Radio_vbr")); }
+    void on_mp3Radio_cbr_clicked() { panel->click(QStringLiteral("mp3Radio_cbr")); }
+    void on_mp3Radio_16_clicked() { panel->click(QStringLiteral("mp3Radio_16")); }
+    void on_mp3Radio_32_clicked() { panel->click(QStringLiteral("mp3Radio_32")); }
+    void on_mp3Radio_48_clicked() { panel->click(QStringLiteral("mp3Radio_48")); }
+    void on_mp3Radio_64_clicked() { panel->click(QStringLiteral("mp3Radio_64")); }
+    void on_mp3Radio_80_clicked() { panel->click(QStringLiteral("mp3Radio_80")); }
+    void on_mp3Radio_96_clicked() { panel->click(QStringLiteral("mp3Radio_96")); }
+    void on_mp3Radio_112_clicked() { panel->click(QStringLiteral("mp3Radio_112")); }
+    void on_mp3Radio_128_clicked() { panel->click(QStringLiteral("mp3Radio_128")); }
+    void on_mp3Radio_155_clicked() { panel->click(QStringLiteral("mp3Radio_155")); }
+    void on_mp3Radio_192_clicked() { panel->click(QStringLiteral("mp3Radio_192")); }
+    void on_mp3Radio_224_clicked() { panel->click(QStringLiteral("mp3Radio_224")); }
+    void on_aacRadio_same_clicked() { panel->click(QStringLiteral("aacRadio_same")); }
+    void on_aacRadio_single_clicked() { panel->click(QStringLiteral("aacRadio_single")); }
+    void on_aacRadio_double_clicked() { panel->click(QStringLiteral("aacRadio_double")); }
+    void on_aacRadio_16_clicked() { panel->click(QStringLiteral("aacRadio_16")); }
+    void on_aacRadio_32_clicked() { panel->click(QStringLiteral("aacRadio_32")); }
+    void on_aacRadio_48_clicked() { panel->click(QStringLiteral("aacRadio_48")); }
+    void on_aacRadio_64_clicked() { panel->click(QStringLiteral("aacRadio_64")); }
+    void on_aacRadio_80_clicked() { panel->click(QStringLiteral("aacRadio_80")); }
+    void on_aacRadio_96_clicked() { panel->click(QStringLiteral("aacRadio_96")); }
+    void on_aacRadio_112_clicked() { panel->click(QStringLiteral("aacRadio_112")); }
+    void on_aacRadio_128_clicked() { panel->click(QStringLiteral("aacRadio_128")); }
+    void on_aacRadio_155_clicked() { panel->click(QStringLiteral("aacRadio_155")); }
+    void on_aacRadio_192_clicked() { panel->click(QStringLiteral("aacRadio_192")); }
+    void on_aacRadio_224_clicked() { panel->click(QStringLiteral("aacRadio_224")); }
+    void on_oggRadio_same_clicked() { panel->click(QStringLiteral("oggRadio_same")); }
+    void on_oggRadio_single_clicked() { panel->click(QStringLiteral("oggRadio_single")); }
+    void on_oggRadio_double_clicked() { panel->click(QStringLiteral("oggRadio_double")); }
+    void on_oggRadio_16_clicked() { panel->click(QStringLiteral("oggRadio_16")); }
+    void on_oggRadio_32_clicked() { panel->click(QStringLiteral("oggRadio_32")); }
+    void on_oggRadio_48_clicked() { panel->click(QStringLiteral("oggRadio_48")); }
+    void on_oggRadio_64_clicked() { panel->click(QStringLiteral("oggRadio_64")); }
+    void on_oggRadio_80_clicked() { panel->click(QStringLiteral("oggRadio_80")); }
+    void on_oggRadio_96_clicked() { panel->click(QStringLiteral("oggRadio_96")); }
+    void on_oggRadio_112_clicked() { panel->click(QStringLiteral("oggRadio_112")); }
+    void on_oggRadio_128_clicked() { panel->click(QStringLiteral("oggRadio_128")); }
+    void on_oggRadio_155_clicked() { panel->click(QStringLiteral("oggRadio_155")); }
+    void on_oggRadio_192_clicked() { panel->click(QStringLiteral("oggRadio_192")); }
+    void on_oggRadio_224_clicked() { panel->click(QStringLiteral("oggRadio_224")); }
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -166,15 +165,8 @@ private:
     void startPreviewTimer();
     void stopPreviewTimer();
 
-    void writeCodec(const QString &codec);
-    void writeChannels(const QString &channels);
-    void writeMp3Mode(const QString &mode);
-    void writeBitrate(QLabel *valueLabel, const QString &bitrate, const QString &valueText);
-    void showBitrate(const char *prefix, QLabel *valueLabel, const QString &bitrate);
-    void checkChannels(const char *prefix, const QString &channels);
-    QRadioButton *radio(const QString &name) const;
-
     Ui::NewConvertWidget *ui;
+    std::unique_ptr<FormatPanel> panel;
     PageAdder *adder;
     // The rows collected when the running batch started.
     BatchQueue *batch;
