@@ -6,6 +6,7 @@
 #include "ConfirmDialog.h"
 #include "ConvertItem.h"
 #include "EndSound.h"
+#include "FormatPanelTable.h"
 #include "GifButton.h"
 #include "MenuDialog.h"
 #include "MpvClient.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -671,6 +673,38 @@ private slots:
         QVERIFY(ui->mp3Radio_cbr->isChecked());
         QVERIFY(ui->mp3Radio_32->isChecked());
         QCOMPARE(row(*page, 0)->channels(), QString("1"));
+    }
+
+    // Every radio of the form is in the panel's table, on the page the table
+    // says, and its click (its slot, or the AMR connection) writes its own value.
+    void everyRadioWritesItsValue()
+    {
+        auto page = makePage();
+        Ui::NewConvertWidget *ui = form(*page);
+        fill(*page, {"a.mp3"});
+        ConvertItem *r = current(*page);
+        QVERIFY(r);
+
+        const QList<QRadioButton *> onForm = ui->stackedWidget->findChildren<QRadioButton *>();
+        QCOMPARE(onForm.size(), formatpanel::radios().size());
+        for (QRadioButton *radio : onForm)
+            QVERIFY2(formatpanel::findRadio(radio->objectName()), qPrintable(radio->objectName()));
+
+        for (const formatpanel::Radio &entry : formatpanel::radios()) {
+            const QByteArray name = entry.name.toLatin1();
+            QRadioButton *radio = child<QRadioButton>(*page, name.constData());
+            QVERIFY(radio);
+            QVERIFY2(ui->stackedWidget->widget(entry.page)->isAncestorOf(radio), name.constData());
+            ui->stackedWidget->setCurrentIndex(entry.page);
+            clickRadio(*page, name.constData());
+            const QString stored = entry.field == formatpanel::Field::Codec      ? r->codec()
+                                   : entry.field == formatpanel::Field::Channels ? r->channels()
+                                   : entry.field == formatpanel::Field::Mp3Mode  ? r->mp3Mode()
+                                                                                 : r->bitrate();
+            QVERIFY2(stored == entry.value, name.constData());
+            if (!entry.label.isEmpty())
+                QCOMPARE(child<QLabel>(*page, qPrintable(entry.label))->text(), entry.clickText);
+        }
     }
 
     void batchRunsOneRowAtATime()
