@@ -2,6 +2,7 @@
 
 #include "MediaProfile.h"
 #include "PageAdder.h"
+#include "PageDoor.h"
 
 #include <QList>
 #include <QPixmap>
@@ -30,8 +31,7 @@ class ClippingWidget : public QWidget
 {
     Q_OBJECT
     friend class PageAdder;
-    friend class TestClippingPage;
-    friend class TestClipOutputs;
+    friend struct PageDoor<ClippingWidget>;
 
 public:
     explicit ClippingWidget(QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "MediaProfile.h"
 #include "PageAdder.h"
+#include "PageDoor.h"
 
 #include <QList>
 #include <QPixmap>
@@ -26,8 +27,7 @@ class ExtractWidget : public QWidget
 {
     Q_OBJECT
     friend class PageAdder;
-    friend class TestExtractPage;
-    friend class TestExtractPreview;
+    friend struct PageDoor<ExtractWidget>;
 
 public:
     explicit ExtractWidget(QWidget *parent = nullptr);

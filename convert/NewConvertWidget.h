@@ -3,6 +3,7 @@
 #include "FormatPanel.h"
 #include "MediaProfile.h"
 #include "PageAdder.h"
+#include "PageDoor.h"
 
 #include <QList>
 #include <QPixmap>
@@ -29,7 +30,7 @@ class NewConvertWidget : public QWidget
 {
     Q_OBJECT
     friend class PageAdder;
-    friend class TestConvertPage;
+    friend struct PageDoor<NewConvertWidget>;
 
 public:
     explicit NewConvertWidget(QWidget *parent = nullptr);

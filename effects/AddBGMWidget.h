@@ -2,6 +2,7 @@
 
 #include "MediaProfile.h"
 #include "PageAdder.h"
+#include "PageDoor.h"
 
 #include <QList>
 #include <QUrl>
@@ -20,6 +21,7 @@ class AddBGMWidget : public QWidget
 {
     Q_OBJECT
     friend class PageAdder;
+    friend struct PageDoor<AddBGMWidget>;
 
 public:
     explicit AddBGMWidget(QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "MediaProfile.h"
 #include "PageAdder.h"
+#include "PageDoor.h"
 
 #include <QList>
 #include <QMap>
@@ -21,7 +22,7 @@ class AtempoWidget : public QWidget
 {
     Q_OBJECT
     friend class PageAdder;
-    friend class TestAtempoPage;
+    friend struct PageDoor<AtempoWidget>;
 
 public:
     explicit AtempoWidget(QWidget *parent = nullptr);

@@ -7,6 +7,7 @@
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
 #include "MainWindow.h"
+#include "NewConvertWidget.h"
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -68,7 +69,7 @@ int main(int argc, char *argv[])
     MainWindow window;
     window.show();
     gUserInfo->audioTip = false;
-    QWidget *page = window.findChild<QWidget *>("convert");
+    auto *page = window.findChild<NewConvertWidget *>("convert");
     auto *list = page->findChild<QListWidget *>("convertList");
     QTest::qWait(200);
 
@@ -76,7 +77,7 @@ int main(int argc, char *argv[])
     timer.start();
     const double cpuStart = threadCpuMs();
     QList<QUrl> urls{QUrl::fromLocalFile(folder)};
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    page->addDrap(urls);
     while (list->count() < files && timer.elapsed() < 600000)
         QTest::qWait(5);
     const qint64 pageMs = timer.elapsed();

@@ -6,6 +6,7 @@
 // Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
 
 #include "AtempoItem.h"
+#include "AtempoWidget.h"
 #include "BenchKit.h"
 #include "FfmpegJob.h"
 #include "MainWindow.h"
@@ -85,7 +86,8 @@ qint64 runShellLoop(const QList<AtempoItem *> &rows, const QString &folder, cons
 // One page: add the folder and set the bulk entry; then the shell loop, the
 // page's batch and the shell loop again, so that a change of the machine's load
 // during the run weighs on both sides alike.
-Timing runPage(QWidget *page, const QString &inputs, int files, int bulkIndex, const QString &work)
+Timing runPage(AtempoWidget *page, const QString &inputs, int files, int bulkIndex,
+               const QString &work)
 {
     Timing t;
     QDir().mkpath(work);
@@ -94,7 +96,7 @@ Timing runPage(QWidget *page, const QString &inputs, int files, int bulkIndex, c
     auto *start = page->findChild<QPushButton *>("startStaticButton");
     auto *combo = page->findChild<QComboBox *>("cboxBulkDeal");
     QList<QUrl> urls{QUrl::fromLocalFile(inputs)};
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    page->addDrap(urls);
     if (!waitFor([&] { return list->count() == files && !QApplication::activeModalWidget(); },
                  120000)) {
         std::fprintf(stderr, "adding failed: %d rows\n", list->count());
@@ -161,10 +163,10 @@ int main(int argc, char *argv[])
     if (!waitFor([&] { return window.findChild<QWidget *>("voice") != nullptr; }, 30000))
         return 1;
     // Speed 1.50 and volume 2.00: the fifth entry of each page.
-    const Timing speed =
-        runPage(window.findChild<QWidget *>("atempo"), inputs, files, 4, dir.filePath("speed"));
-    const Timing volume =
-        runPage(window.findChild<QWidget *>("voice"), inputs, files, 4, dir.filePath("volume"));
+    const Timing speed = runPage(window.findChild<AtempoWidget *>("atempo"), inputs, files, 4,
+                                 dir.filePath("speed"));
+    const Timing volume = runPage(window.findChild<AtempoWidget *>("voice"), inputs, files, 4,
+                                  dir.filePath("volume"));
     if (speed.pageMs < 0 || speed.shellMs < 0 || volume.pageMs < 0 || volume.shellMs < 0)
         return 1;
     const double speedRatio = double(speed.pageMs) / double(speed.shellMs);

@@ -14,6 +14,7 @@
 #include "ConvertItem.h"
 #include "FfmpegJob.h"
 #include "MainWindow.h"
+#include "NewConvertWidget.h"
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -134,13 +135,13 @@ int main(int argc, char *argv[])
     window.show();
     gUserInfo->audioTip = false;
     gUserInfo->setOutputFolder(dir.filePath("page-out"));
-    QWidget *page = window.findChild<QWidget *>("convert");
+    auto *page = window.findChild<NewConvertWidget *>("convert");
     auto *list = page->findChild<QListWidget *>("convertList");
     auto *start = page->findChild<QPushButton *>("startStaticButton");
     const long baseKiB = peakKiB();
 
     QList<QUrl> urls{QUrl::fromLocalFile(inputs)};
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    page->addDrap(urls);
     if (!waitFor([&] { return list->count() == files && !QApplication::activeModalWidget(); },
                  120000)) {
         std::fprintf(stderr, "adding failed: %d rows\n", list->count());
@@ -223,7 +224,7 @@ int main(int argc, char *argv[])
     const long beforeKiB = peakKiB();
     QList<QUrl> manyUrls{QUrl::fromLocalFile(many)};
     timer.restart();
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, manyUrls));
+    page->addDrap(manyUrls);
     if (!waitFor(
             [&] { return list->count() == files + manyRows && !QApplication::activeModalWidget(); },
             600000)) {

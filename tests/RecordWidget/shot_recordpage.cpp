@@ -81,9 +81,9 @@ int main(int argc, char *argv[])
         QTest::qWait(50);
     shot("two-rows");
 
-    QMetaObject::invokeMethod(page, "slotEnterTips");
+    page->slotEnterTips();
     screenShot("tips");
-    QMetaObject::invokeMethod(page, "slotLeaveTips");
+    page->slotLeaveTips();
 
     pressStart();
     QTimer::singleShot(800, [&] {

@@ -5,6 +5,8 @@
 // extraction page extract_empty.png, extract_videos.png (a video playing, both hints),
 // extract_range.png (a range chosen) and extract_banner.png (a video without sound).
 
+#include "ClippingWidget.h"
+#include "ExtractWidget.h"
 #include "MainWindow.h"
 #include "OutputItem.h"
 #include "OutputSide.h"
@@ -66,14 +68,14 @@ int main(int argc, char *argv[])
         return 1;
     gUserInfo->setOutputFolder(media.filePath("输出"));
     QTest::mouseClick(w.findChild<SwitchFrame *>("frame_1"), Qt::LeftButton);
-    QWidget *page = w.findChild<QWidget *>("clip");
+    auto *page = w.findChild<ClippingWidget *>("clip");
     QTest::qWait(800);
     w.grab().save(out + "/empty.png");
 
     QList<QUrl> urls;
     for (const QString &name : names)
         urls << QUrl::fromLocalFile(media.filePath(name));
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    page->addDrap(urls);
     waitFor([&] { return page->findChildren<QWidget *>("nameLabel").size() == names.size(); },
             30000);
     QTest::qWait(2500);
@@ -101,7 +103,7 @@ int main(int argc, char *argv[])
         return 1;
     QList<QUrl> more{QUrl::fromLocalFile(media.filePath("长时间录音.wav")),
                      QUrl::fromLocalFile(media.filePath("gone.wav"))};
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, more));
+    page->addDrap(more);
     waitFor([&] { return page->findChildren<QWidget *>("nameLabel").size() == 4; }, 30000);
     QTest::qWait(1500);
     auto *inputs = page->findChild<QListWidget *>("inputList");
@@ -133,7 +135,7 @@ int main(int argc, char *argv[])
     w.grab().save(out + "/undo.png");
 
     QTest::mouseClick(w.findChild<SwitchFrame *>("frame_3"), Qt::LeftButton);
-    QWidget *extract = w.findChild<QWidget *>("extract");
+    auto *extract = w.findChild<ExtractWidget *>("extract");
     QTest::qWait(800);
     w.grab().save(out + "/extract_empty.png");
     QList<QUrl> videos;
@@ -146,7 +148,7 @@ int main(int argc, char *argv[])
             return 1;
         videos << QUrl::fromLocalFile(path);
     }
-    QMetaObject::invokeMethod(extract, "addDrap", Q_ARG(QList<QUrl> &, videos));
+    extract->addDrap(videos);
     waitFor([&] { return extract->findChildren<QWidget *>("nameLabel").size() == 2; }, 30000);
     QTest::qWait(2000);
     const auto shoot = [&](const QString &name) {
@@ -164,7 +166,7 @@ int main(int argc, char *argv[])
                                       "testsrc=duration=5:size=320x240:rate=10", "-c:v", "mpeg4"}))
         return 1;
     QList<QUrl> silentOnly{QUrl::fromLocalFile(silent)};
-    QMetaObject::invokeMethod(extract, "addDrap", Q_ARG(QList<QUrl> &, silentOnly));
+    extract->addDrap(silentOnly);
     auto *videoList = extract->findChild<QListWidget *>("inputList");
     waitFor([&] { return videoList->count() == 3; }, 30000);
     videoList->setCurrentRow(2);

@@ -2,13 +2,14 @@
 // with real ffmpeg and end sounds, removal with undo, clearing and ticking.
 
 #include "../convert/ConvertTestKit.h"
-#include "PageTestKit.h"
 #include "ClippingWidget.h"
+#include "Doors.h"
 #include "EndSound.h"
 #include "InputItem.h"
 #include "MacHelper.h"
 #include "OutputItem.h"
 #include "OutputSide.h"
+#include "PageTestKit.h"
 #include "RangeSlider.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <memory>
+
+using Door = PageDoor<ClippingWidget>;
 
 class TestClipOutputs : public QObject
 {
@@ -48,7 +51,7 @@ class TestClipOutputs : public QObject
             qWarning() << "page not exposed";
         return page;
     }
-    static Ui::ClippingWidget *form(ClippingWidget &page) { return page.ui; }
+    static Ui::ClippingWidget *form(ClippingWidget &page) { return Door::ui(page); }
     static OutputSide *side(ClippingWidget &page) { return page.outputSide(); }
     static OutputItem *row(ClippingWidget &page, int i) { return side(page)->row(i); }
     static int rows(ClippingWidget &page) { return side(page)->rowCount(); }

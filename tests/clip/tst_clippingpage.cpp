@@ -4,6 +4,7 @@
 #include "ClippingWidget.h"
 #include "ClueFrame.h"
 #include "ConfirmDialog.h"
+#include "Doors.h"
 #include "FolderDialogAnswer.h"
 #include "InputItem.h"
 #include "MenuDialog.h"
@@ -34,6 +35,8 @@
 
 using pagekit::answerModals;
 
+using Door = PageDoor<ClippingWidget>;
+
 class TestClippingPage : public QObject
 {
     Q_OBJECT
@@ -53,12 +56,12 @@ class TestClippingPage : public QObject
             qWarning() << "page not exposed";
         return page;
     }
-    static Ui::ClippingWidget *form(ClippingWidget &page) { return page.ui; }
-    static int rows(ClippingWidget &page) { return page.ui->inputList->count(); }
+    static Ui::ClippingWidget *form(ClippingWidget &page) { return Door::ui(page); }
+    static int rows(ClippingWidget &page) { return Door::ui(page)->inputList->count(); }
     static InputItem *row(ClippingWidget &page, int i)
     {
         return qobject_cast<InputItem *>(
-            page.ui->inputList->itemWidget(page.ui->inputList->item(i)));
+            Door::ui(page)->inputList->itemWidget(Door::ui(page)->inputList->item(i)));
     }
     static QStringList names(ClippingWidget &page)
     {
@@ -69,7 +72,7 @@ class TestClippingPage : public QObject
     }
     static QString currentName(ClippingWidget &page)
     {
-        InputItem *r = page.currentInput();
+        InputItem *r = Door::currentInput(page);
         return r ? r->mediaProfile().fileName : QString();
     }
     static void click(QAbstractButton *button)
@@ -80,7 +83,7 @@ class TestClippingPage : public QObject
     }
     static void waitForAdd(ClippingWidget &page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(page)->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
     void drop(ClippingWidget &page, const QStringList &paths)
@@ -189,7 +192,7 @@ private slots:
         QCOMPARE(names(*page), QStringList{"odd.xyz"});
         QCOMPARE(currentName(*page), QString("odd.xyz"));
         QCOMPARE(ui->stackedWidget->currentIndex(), 1);
-        QVERIFY(page->player);
+        QVERIFY(Door::player(*page));
 
         // Rows but none current: cancelling the file dialog leaves it so.
         ui->inputList->setCurrentItem(nullptr);
@@ -246,16 +249,16 @@ private slots:
         Ui::ClippingWidget *ui = form(*page);
         drop(*page, {"a.mp3", "b.mp3"});
         QCOMPARE(currentName(*page), QString("a.mp3"));
-        QVERIFY(page->timeHint && !page->timeHint->isHidden());
+        QVERIFY(Door::timeHint(*page) && !Door::timeHint(*page)->isHidden());
         MpvClient mpv;
-        QTRY_VERIFY(mpv.open(page->player->socketPath()));
+        QTRY_VERIFY(mpv.open(Door::player(*page)->socketPath()));
         QTRY_VERIFY(mpv.get("path").toString().endsWith("a.mp3"));
 
         // The current row removed by its own button: the next one plays.
         click(row(*page, 0)->findChild<QPushButton *>("deleteButton"));
         QTRY_COMPARE(names(*page), QStringList{"b.mp3"});
         QCOMPARE(currentName(*page), QString("b.mp3"));
-        QTRY_VERIFY(mpv.open(page->player->socketPath()));
+        QTRY_VERIFY(mpv.open(Door::player(*page)->socketPath()));
         QTRY_VERIFY(mpv.get("path").toString().endsWith("b.mp3"));
 
         // Clearing asks; declining keeps everything.
@@ -265,15 +268,15 @@ private slots:
             click(ui->clearinButton);
         }
         QCOMPARE(rows(*page), 1);
-        QVERIFY(page->player);
+        QVERIFY(Door::player(*page));
 
         // The last row removed: the big add button, the time hint closed, no preview.
         click(row(*page, 0)->findChild<QPushButton *>("deleteButton"));
         QTRY_COMPARE(rows(*page), 0);
         QCOMPARE(ui->stackedWidget->currentIndex(), 0);
-        QVERIFY(!page->timeHint);
-        QCOMPARE(page->timeHintTimerId, -1);
-        QVERIFY(!page->player);
+        QVERIFY(!Door::timeHint(*page));
+        QCOMPARE(Door::timeHintTimerId(*page), -1);
+        QVERIFY(!Door::player(*page));
         QVERIFY(!ui->widget_17->isEnabled());
 
         drop(*page, {"a.mp3"});
@@ -284,7 +287,7 @@ private slots:
         }
         QCOMPARE(rows(*page), 0);
         QCOMPARE(ui->stackedWidget->currentIndex(), 0);
-        QVERIFY(!page->player);
+        QVERIFY(!Door::player(*page));
     }
 
     void selectionFillsTheControls()
@@ -307,23 +310,23 @@ private slots:
         QVERIFY(ui->widget_17->isEnabled());
 
         MpvClient mpv;
-        QTRY_VERIFY(mpv.open(page->player->socketPath()));
+        QTRY_VERIFY(mpv.open(Door::player(*page)->socketPath()));
         QTRY_VERIFY(mpv.timePos() > 0.3);
         QCOMPARE(mpv.get("pause").toBool(true), false);
         QTRY_VERIFY(ms(ui->currentTime->time()) > 300);
-        QVERIFY(page->playMovie->state() == QMovie::Running);
+        QVERIFY(Door::playMovie(*page)->state() == QMovie::Running);
         click(ui->playCheck);
         QVERIFY(!ui->playCheck->isChecked());
         QTRY_COMPARE(mpv.get("pause").toBool(false), true);
-        QCOMPARE(page->positionTimerId, -1);
+        QCOMPARE(Door::positionTimerId(*page), -1);
         click(ui->playCheck);
         QTRY_COMPARE(mpv.get("pause").toBool(true), false);
 
         click(ui->volumeButton);
-        QVERIFY(page->volumeFrame && page->volumeFrame->isVisible());
-        page->volumeFrame->setValue(30);
+        QVERIFY(Door::volumeFrame(*page) && Door::volumeFrame(*page)->isVisible());
+        Door::volumeFrame(*page)->setValue(30);
         QTRY_COMPARE(mpv.get("volume").toDouble(), 60.0);
-        page->volumeFrame->hide();
+        Door::volumeFrame(*page)->hide();
 
         // Leaving pauses and coming back resumes; left paused, it stays paused.
         page->setActive(false);
@@ -371,14 +374,14 @@ private slots:
         QCOMPARE(ui->progressSlider->mode, 0);
         ui->tabWidget->setCurrentIndex(0);
         inject(*page, p("long.wav"), 80000);
-        QVERIFY(!page->timeHint->isHidden());
+        QVERIFY(!Door::timeHint(*page)->isHidden());
         QVERIFY(!ui->btnAudition->isHidden());
 
         ui->tabWidget->setCurrentIndex(1);
         QCOMPARE(ui->progressSlider->mode, 2);
         QCOMPARE(ui->progressSlider->partCount, 2);
         QVERIFY(ui->btnAudition->isHidden());
-        QVERIFY(page->timeHint->isHidden());
+        QVERIFY(Door::timeHint(*page)->isHidden());
         ui->countSelect->setCurrentIndex(3);
         QCOMPARE(ui->progressSlider->partCount, 5);
 
@@ -392,7 +395,7 @@ private slots:
         ui->tabWidget->setCurrentIndex(0);
         QCOMPARE(ui->progressSlider->mode, 1);
         QVERIFY(!ui->btnAudition->isHidden());
-        QVERIFY(!page->timeHint->isHidden());
+        QVERIFY(!Door::timeHint(*page)->isHidden());
     }
 
     void timesAndHandlesFollowEachOther()
@@ -429,11 +432,11 @@ private slots:
         QCOMPARE(ui->handStartTime_2->time(), QTime(0, 0, 1, 200));
 
         // A position tick while the slider is held changes nothing.
-        page->sliderPressed = true;
+        Door::sliderPressed(*page) = true;
         const int held = slider->currentValue();
         QTest::qWait(300);
         QCOMPARE(slider->currentValue(), held);
-        page->sliderPressed = false;
+        Door::sliderPressed(*page) = false;
     }
 
     void audition()
@@ -442,7 +445,7 @@ private slots:
         Ui::ClippingWidget *ui = form(*page);
         inject(*page, p("long.wav"), 20000);
         MpvClient mpv;
-        QTRY_VERIFY(mpv.open(page->player->socketPath()));
+        QTRY_VERIFY(mpv.open(Door::player(*page)->socketPath()));
         QTRY_VERIFY(mpv.timePos() > 0.2);
         ui->progressSlider->setLowerValue(1000);
         ui->progressSlider->setUpperValue(2000);
@@ -454,7 +457,7 @@ private slots:
             click(ui->btnAudition);
             QVERIFY(ui->playCheck->isChecked());
             QTRY_COMPARE(mpv.get("pause").toBool(true), false);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->auditioning, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Door::auditioning(*page), 5000);
             QVERIFY2(t.elapsed() < 1300 + 1000 * round, qPrintable(QString::number(t.elapsed())));
             QVERIFY(!ui->playCheck->isChecked());
             QTRY_COMPARE(mpv.get("pause").toBool(false), true);
@@ -475,34 +478,34 @@ private slots:
         ui->inputList->setCurrentRow(1);
         ui->inputList->setCurrentRow(0);
         QCOMPARE(page->findChildren<ClueFrame *>().size(), 2); // made once
-        QVERIFY(page->rangeHint && page->timeHint);
-        QCOMPARE(page->rangeHint->kind(), 0);
-        QCOMPARE(page->timeHint->kind(), 1);
+        QVERIFY(Door::rangeHint(*page) && Door::timeHint(*page));
+        QCOMPARE(Door::rangeHint(*page)->kind(), 0);
+        QCOMPARE(Door::timeHint(*page)->kind(), 1);
 
         // The range hint bobs 0 .. 10 .. 0 below the slider, one step a tick.
         const int base =
             ui->progressSlider->mapTo(page.get(), QPoint(0, 0)).y() + ui->progressSlider->height();
         pagekit::TickRecorder ticks(
-            page.get(), [&] { return page->rangeHintTimerId; },
-            [&] { return page->rangeHint->y() - base; });
+            page.get(), [&] { return Door::rangeHintTimerId(*page); },
+            [&] { return Door::rangeHint(*page)->y() - base; });
         QTRY_VERIFY_WITH_TIMEOUT(ticks.samples.size() >= 44, 15000);
         QCOMPARE(pagekit::firstCycle(ticks.samples), pagekit::bobCycle());
 
         // Dragging a handle puts the range hint away for good.
         RangeSlider *slider = ui->progressSlider;
         pagekit::drag(slider, QPoint(8, 20), QPoint(60, 20));
-        QVERIFY(page->rangeHint->isHidden());
+        QVERIFY(Door::rangeHint(*page)->isHidden());
         QVERIFY(gUserInfo->clueTip);
 
         // Closing the time hint does the same for it.
-        click(page->timeHint->findChild<QPushButton *>("pushButton"));
-        QVERIFY(page->timeHint->isHidden());
+        click(Door::timeHint(*page)->findChild<QPushButton *>("pushButton"));
+        QVERIFY(Door::timeHint(*page)->isHidden());
         QVERIFY(gUserInfo->timeTip());
-        QCOMPARE(page->timeHintTimerId, -1);
+        QCOMPARE(Door::timeHintTimerId(*page), -1);
         ui->inputList->setCurrentRow(1);
         ui->inputList->setCurrentRow(0);
-        QVERIFY(page->rangeHint->isHidden());
-        QVERIFY(page->timeHint->isHidden());
+        QVERIFY(Door::rangeHint(*page)->isHidden());
+        QVERIFY(Door::timeHint(*page)->isHidden());
         QCOMPARE(page->findChildren<ClueFrame *>().size(), 2);
     }
 
@@ -525,7 +528,7 @@ private slots:
         }
         QCOMPARE(ui->progressSlider->mode, 3);
         QCOMPARE(ui->progressSlider->maximum(), duration);
-        page->on_btnAudition_clicked();
+        Door::on_btnAudition_clicked(*page);
         QTest::qWait(200);
         page.reset();
         QTRY_VERIFY(testmedia::childProcesses("mpv").isEmpty());

@@ -1,6 +1,7 @@
 // The extraction page's form, its video inputs (real ffprobe) and its output side
 // (real ffmpeg).
 
+#include "Doors.h"
 #include "EndSound.h"
 #include "ExtractWidget.h"
 #include "FolderDialogAnswer.h"
@@ -31,6 +32,8 @@
 
 using pagekit::answerModals;
 
+using Door = PageDoor<ExtractWidget>;
+
 class TestExtractPage : public QObject
 {
     Q_OBJECT
@@ -49,21 +52,21 @@ class TestExtractPage : public QObject
             qWarning() << "page not exposed";
         return page;
     }
-    static Ui::ExtractWidget *form(ExtractWidget &page) { return page.ui; }
+    static Ui::ExtractWidget *form(ExtractWidget &page) { return Door::ui(page); }
     static QStringList names(ExtractWidget &page)
     {
         QStringList out;
-        for (int i = 0; i < page.ui->inputList->count(); ++i)
+        for (int i = 0; i < Door::ui(page)->inputList->count(); ++i)
             out << qobject_cast<InputItem *>(
-                       page.ui->inputList->itemWidget(page.ui->inputList->item(i)))
+                       Door::ui(page)->inputList->itemWidget(Door::ui(page)->inputList->item(i)))
                        ->mediaProfile()
                        .fileName;
         return out;
     }
-    static int current(ExtractWidget &page) { return page.ui->inputList->currentRow(); }
+    static int current(ExtractWidget &page) { return Door::ui(page)->inputList->currentRow(); }
     static void waitForAdd(ExtractWidget &page)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(page)->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
     void drop(ExtractWidget &page, const QStringList &paths)
@@ -174,7 +177,8 @@ private slots:
         Ui::ExtractWidget *ui = form(*page);
         drop(*page, {"clip.mp4"});
         QVERIFY(ui->widget_17->isEnabled());
-        QCOMPARE(ui->progressSlider->maximum(), page->currentInput()->mediaProfile().durationMs);
+        QCOMPARE(ui->progressSlider->maximum(),
+                 Door::currentInput(*page)->mediaProfile().durationMs);
         ui->progressSlider->setLowerValue(500);
         ui->progressSlider->setUpperValue(2500);
         ui->lineEdit->setText("sound");

@@ -3,6 +3,7 @@
 
 #include "ClueFrame.h"
 #include "DemuxThread.h"
+#include "Doors.h"
 #include "EndSound.h"
 #include "ExtractWidget.h"
 #include "InputItem.h"
@@ -78,6 +79,8 @@ double meanVolume(const QString &path)
 
 } // namespace
 
+using Door = PageDoor<ExtractWidget>;
+
 class TestExtractPreview : public QObject
 {
     Q_OBJECT
@@ -96,16 +99,19 @@ class TestExtractPreview : public QObject
             qWarning() << "page not exposed";
         return page;
     }
-    static Ui::ExtractWidget *ui(ExtractWidget &page) { return page.ui; }
-    static DemuxThread *player(ExtractWidget &page) { return page.player; }
-    static qint64 pts(ExtractWidget &page) { return page.player ? qint64(page.player->pts) : -1; }
+    static Ui::ExtractWidget *ui(ExtractWidget &page) { return Door::ui(page); }
+    static DemuxThread *player(ExtractWidget &page) { return Door::player(page); }
+    static qint64 pts(ExtractWidget &page)
+    {
+        return Door::player(page) ? qint64(Door::player(page)->pts) : -1;
+    }
     void drop(ExtractWidget &page, const QStringList &names)
     {
         QList<QUrl> urls;
         for (const QString &name : names)
             urls << QUrl::fromLocalFile(p(name));
         page.addDrap(urls);
-        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(page)->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
     // Opens clip.mp4 and waits until it plays.
@@ -174,7 +180,7 @@ private slots:
         page->setActive(true);
         QVERIFY(!f->playCheck->isChecked());
         // The volume reaches the player.
-        page->update_volume(30);
+        Door::update_volume(*page, 30);
         QCOMPARE(player(*page)->GetVolume(), 30.0f);
     }
 
@@ -246,7 +252,7 @@ private slots:
         f->handStartTime->setTime(QTime(0, 0).addMSecs(slider->maximum() - 800));
         QTest::mouseClick(f->btnAudition, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!f->playCheck->isChecked(), 6000);
-        QVERIFY(!page->auditioning);
+        QVERIFY(!Door::auditioning(*page));
         const qint64 at = pts(*page);
         QTest::qWait(1000);
         QVERIFY(!f->playCheck->isChecked());
@@ -323,10 +329,10 @@ private slots:
         Ui::ExtractWidget *f = ui(*page);
         drop(*page, {"clip.mp4", "short.mp4"});
         QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
-        QVERIFY(page->rangeHint && page->timeHint);
-        QCOMPARE(page->rangeHint->kind(), 0);
-        QCOMPARE(page->timeHint->kind(), 1);
-        QVERIFY(page->rangeHint->isVisible() && page->timeHint->isVisible());
+        QVERIFY(Door::rangeHint(*page) && Door::timeHint(*page));
+        QCOMPARE(Door::rangeHint(*page)->kind(), 0);
+        QCOMPARE(Door::timeHint(*page)->kind(), 1);
+        QVERIFY(Door::rangeHint(*page)->isVisible() && Door::timeHint(*page)->isVisible());
         f->inputList->setCurrentRow(1);
         f->inputList->setCurrentRow(0);
         QCOMPARE(page->findChildren<ClueFrame *>().size(), 2); // made once
@@ -336,17 +342,19 @@ private slots:
         const QPoint start = f->rbtnStart->mapTo(page.get(), QPoint(0, 0));
         {
             pagekit::TickRecorder range(
-                page.get(), [&] { return page->rangeHintTimerId; },
-                [&] { return page->rangeHint->y() - slider.y() - f->progressSlider->height(); });
+                page.get(), [&] { return Door::rangeHintTimerId(*page); },
+                [&] {
+                    return Door::rangeHint(*page)->y() - slider.y() - f->progressSlider->height();
+                });
             pagekit::TickRecorder time(
-                page.get(), [&] { return page->timeHintTimerId; },
-                [&] { return page->timeHint->y() - start.y() - f->rbtnend->height(); });
+                page.get(), [&] { return Door::timeHintTimerId(*page); },
+                [&] { return Door::timeHint(*page)->y() - start.y() - f->rbtnend->height(); });
             QTRY_VERIFY_WITH_TIMEOUT(range.samples.size() >= 44 && time.samples.size() >= 44,
                                      20000);
             QCOMPARE(pagekit::firstCycle(range.samples), pagekit::bobCycle());
             QCOMPARE(pagekit::firstCycle(time.samples), pagekit::bobCycle());
-            QCOMPARE(page->rangeHint->x(), slider.x() - 3);
-            QCOMPARE(page->timeHint->x(), start.x() + 25 - page->timeHint->width());
+            QCOMPARE(Door::rangeHint(*page)->x(), slider.x() - 3);
+            QCOMPARE(Door::timeHint(*page)->x(), start.x() + 25 - Door::timeHint(*page)->width());
         }
 
         // An emptied list hides the range hint for the run and forgets the time hint,
@@ -357,13 +365,13 @@ private slots:
             QTest::mouseClick(f->clearinButton, Qt::LeftButton);
         }
         QCOMPARE(f->inputList->count(), 0);
-        QVERIFY(page->rangeHint->isHidden());
-        QVERIFY(!page->timeHint);
-        QCOMPARE(page->timeHintTimerId, -1);
+        QVERIFY(Door::rangeHint(*page)->isHidden());
+        QVERIFY(!Door::timeHint(*page));
+        QCOMPARE(Door::timeHintTimerId(*page), -1);
         drop(*page, {"clip.mp4"});
         QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
-        QVERIFY(page->rangeHint->isHidden());
-        QVERIFY(page->timeHint && page->timeHint->isVisible());
+        QVERIFY(Door::rangeHint(*page)->isHidden());
+        QVERIFY(Door::timeHint(*page) && Door::timeHint(*page)->isVisible());
     }
 
     void hintsGoForGood_data()
@@ -379,30 +387,30 @@ private slots:
         {
             auto page = playing();
             Ui::ExtractWidget *f = ui(*page);
-            QVERIFY(page->rangeHint && page->timeHint);
+            QVERIFY(Door::rangeHint(*page) && Door::timeHint(*page));
             // Only the slider's own drags count.
-            QMetaObject::invokeMethod(page.get(), "slot_dragValueChange");
-            QVERIFY(page->rangeHint->isVisible());
+            Door::slot_dragValueChange(*page);
+            QVERIFY(Door::rangeHint(*page)->isVisible());
             QVERIFY(!gUserInfo->clueTip);
             if (drag) {
                 RangeSlider *slider = f->progressSlider;
                 const int x = rangeslider::valueToX(0, 0, slider->maximum(), slider->width());
                 pagekit::drag(slider, {x - 4, 20}, {x + 40, 20});
             } else {
-                QTest::mouseClick(page->rangeHint->findChild<QPushButton *>("pushButton"),
+                QTest::mouseClick(Door::rangeHint(*page)->findChild<QPushButton *>("pushButton"),
                                   Qt::LeftButton);
-                QCOMPARE(page->rangeHintTimerId, -1);
+                QCOMPARE(Door::rangeHintTimerId(*page), -1);
             }
-            QVERIFY(page->rangeHint->isHidden());
+            QVERIFY(Door::rangeHint(*page)->isHidden());
             QVERIFY(gUserInfo->clueTip);
-            QTest::mouseClick(page->timeHint->findChild<QPushButton *>("pushButton"),
+            QTest::mouseClick(Door::timeHint(*page)->findChild<QPushButton *>("pushButton"),
                               Qt::LeftButton);
-            QVERIFY(page->timeHint->isHidden());
+            QVERIFY(Door::timeHint(*page)->isHidden());
             QVERIFY(gUserInfo->timeTip());
-            QCOMPARE(page->timeHintTimerId, -1);
+            QCOMPARE(Door::timeHintTimerId(*page), -1);
             f->inputList->setCurrentRow(-1);
             f->inputList->setCurrentRow(0);
-            QVERIFY(page->rangeHint->isHidden() && page->timeHint->isHidden());
+            QVERIFY(Door::rangeHint(*page)->isHidden() && Door::timeHint(*page)->isHidden());
             QCOMPARE(page->findChildren<ClueFrame *>().size(), 2);
         }
         // The flags are kept with the settings: the next run's page shows neither bubble.
@@ -476,9 +484,9 @@ private slots:
     {
         auto page = playing();
         Ui::ExtractWidget *f = ui(*page);
-        page->closePlayer();
+        Door::closePlayer(*page);
         auto *standIn = new NoLengthPlayer;
-        page->player = standIn;
+        Door::player(*page) = standIn;
         emit f->progressSlider->rangesliderRelease();
         QTest::mouseClick(f->btnAudition, Qt::LeftButton);
         f->handStartTime->setTime(QTime(0, 0).addMSecs(700));

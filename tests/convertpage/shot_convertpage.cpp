@@ -4,6 +4,7 @@
 // done.png and the settings pages.
 
 #include "MainWindow.h"
+#include "NewConvertWidget.h"
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -64,7 +65,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     gUserInfo->setOutputFolder(media.filePath("输出"));
-    QWidget *page = w.findChild<QWidget *>("convert");
+    auto *page = w.findChild<NewConvertWidget *>("convert");
     settle(800);
     w.grab().save(out + "/empty.png");
 
@@ -85,7 +86,7 @@ int main(int argc, char *argv[])
     QList<QUrl> urls;
     for (const QString &name : names)
         urls << QUrl::fromLocalFile(media.filePath(name));
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    page->addDrap(urls);
     waitFor([&] { return page->findChildren<QWidget *>("widget_2").size() > names.size(); }, 30000);
     settle(2500);
     w.grab().save(out + "/rows.png");

@@ -5,6 +5,7 @@
 #include "BatchQueue.h"
 #include "ConfirmDialog.h"
 #include "ConvertItem.h"
+#include "Doors.h"
 #include "EndSound.h"
 #include "FormatPanelTable.h"
 #include "GifButton.h"
@@ -54,6 +55,8 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
+using Door = PageDoor<NewConvertWidget>;
+
 class TestConvertPage : public QObject
 {
     Q_OBJECT
@@ -81,10 +84,10 @@ class TestConvertPage : public QObject
         return page;
     }
 
-    static Ui::NewConvertWidget *form(NewConvertWidget &page) { return page.ui; }
-    static ConvertItem *row(NewConvertWidget &page, int i) { return page.rowAt(i); }
-    static int rows(NewConvertWidget &page) { return page.ui->convertList->count(); }
-    static ConvertItem *current(NewConvertWidget &page) { return page.currentRow(); }
+    static Ui::NewConvertWidget *form(NewConvertWidget &page) { return Door::ui(page); }
+    static ConvertItem *row(NewConvertWidget &page, int i) { return Door::rowAt(page, i); }
+    static int rows(NewConvertWidget &page) { return Door::ui(page)->convertList->count(); }
+    static ConvertItem *current(NewConvertWidget &page) { return Door::currentRow(page); }
     static QStringList names(NewConvertWidget &page)
     {
         QStringList out;
@@ -152,8 +155,8 @@ class TestConvertPage : public QObject
         for (const QString &path : paths)
             urls << QUrl::fromLocalFile(path.startsWith('/') ? path : p(path));
         page.addDrap(urls);
-        QVERIFY(page.adder->busy());
-        QTRY_VERIFY_WITH_TIMEOUT(!page.adder->busy(), 30000);
+        QVERIFY(Door::adder(page)->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(page)->busy(), 30000);
         QTRY_VERIFY(page.findChildren<MenuDialog *>().isEmpty());
     }
 
@@ -311,8 +314,8 @@ private slots:
 
         // Start and clear with an empty list do nothing, and open no dialog.
         QSignalSpy shadow(page.get(), &NewConvertWidget::show_shadow);
-        QMetaObject::invokeMethod(page.get(), "on_clearButton_clicked");
-        QMetaObject::invokeMethod(page.get(), "on_startStaticButton_clicked");
+        Door::on_clearButton_clicked(*page);
+        Door::on_startStaticButton_clicked(*page);
         QCOMPARE(shadow.count(), 0);
         QVERIFY(!page->isWorking());
     }
@@ -336,7 +339,7 @@ private slots:
                                  "*.m4a; *.wma; *.ac3; *.m4r; *.ape; *.3gpp; *.amr; *.qmc3; "
                                  "*.xm; *.mgg; *.mflac; *.kgm; *.ncm; *.kwm; )"});
         }
-        QVERIFY(!page->adder->busy());
+        QVERIFY(!Door::adder(*page)->busy());
         QCOMPARE(shadows.count(), 1);
         QCOMPARE(unshadows.count(), 1);
 
@@ -344,7 +347,7 @@ private slots:
         {
             std::unique_ptr<QTimer> answer(answerFileDialog(dir.path(), {"a.mp3", "deep.wav"}));
             click(ui->addButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(*page)->busy(), 30000);
         }
         QTRY_COMPARE(shadows.count(), unshadows.count());
         QCOMPARE(names(*page), QStringList({"a.mp3", "deep.wav"}));
@@ -364,7 +367,7 @@ private slots:
         QVERIFY(ui->mp3Radio_vbr->isChecked());
         QCOMPARE(ui->labelMp3Text->text(), QString("128kbit/s"));
         // Its preview runs.
-        QVERIFY(page->player);
+        QVERIFY(Door::player(*page));
         QVERIFY(ui->widget_33->isEnabled());
         QVERIFY(ui->playCheck->isChecked());
         const int duration = row(*page, 0)->mediaProfile().durationMs;
@@ -378,7 +381,7 @@ private slots:
             QString title;
             std::unique_ptr<QTimer> answer(answerFileDialog(dir.path(), {"folder"}, &title));
             click(ui->addFolderButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(*page)->busy(), 30000);
             QCOMPARE(title, QString("浏览文件夹"));
         }
         QCOMPARE(names(*page), QStringList({"a.mp3", "deep.wav", "z.mp3", "y.mp3", "x.mp3"}));
@@ -474,7 +477,7 @@ private slots:
         page->addDrap(first);
         // Refused before the worker's start signal has arrived, too.
         page->addDrap(second);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(*page)->busy(), 30000);
         QVERIFY(shownFirst >= 0);
         QTRY_VERIFY(page->findChildren<MenuDialog *>().isEmpty());
 
@@ -733,7 +736,7 @@ private slots:
         QCOMPARE(watch.order, QStringList({"0", "1", "2"}));
         QVERIFY(ui->formatSelect->isEnabled());
         QVERIFY(ui->changeFolderButton->isEnabled());
-        QVERIFY(page->batch->isEmpty());
+        QVERIFY(Door::batch(*page)->isEmpty());
 
         QStringList outputs = QDir(outFolder()).entryList(QDir::Files, QDir::Name);
         QCOMPARE(outputs, QStringList({"a.mp3", "b.mp3", "deep.mp3"}));
@@ -793,7 +796,7 @@ private slots:
         clickRowButton(closed, "closeButton");
         QCOMPARE(names(*page), QStringList({"a.mp3", "c.mp3", "d.mp3"}));
         QCOMPARE(states(*page), QStringList({"0", "1", "0"}));
-        QVERIFY(!page->batch->contains(closed));
+        QVERIFY(!Door::batch(*page)->contains(closed));
         QVERIFY(page->isWorking());
         clickRowButton(row(*page, 1), "cancelButton");
         QCOMPARE(states(*page), QStringList({"0", "0", "1"}));
@@ -858,7 +861,7 @@ private slots:
         click(form(*page)->startStaticButton);
         QVERIFY(!page->isWorking());
         QCOMPARE(form(*page)->footerstackedWidget->currentIndex(), 0);
-        QVERIFY(page->batch->isEmpty());
+        QVERIFY(Door::batch(*page)->isEmpty());
         QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
     }
 
@@ -898,8 +901,8 @@ private slots:
         QVERIFY(!page->isWorking());
         QVERIFY(ui->formatSelect->isEnabled());
         QVERIFY(ui->changeFolderButton->isEnabled());
-        QVERIFY(page->batch->isEmpty());
-        QVERIFY(!page->player);
+        QVERIFY(Door::batch(*page)->isEmpty());
+        QVERIFY(!Door::player(*page));
         QVERIFY(!ui->widget_33->isEnabled());
         QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QCOMPARE(QDir(outFolder()).entryList(QDir::Files), QStringList());
@@ -942,7 +945,7 @@ private slots:
         QCOMPARE(ui->stackedWidget_30->currentIndex(), 1);
         QVERIFY(!ui->startStaticButton->isEnabled());
         QVERIFY(!ui->widget_33->isEnabled());
-        QVERIFY(!page->player);
+        QVERIFY(!Door::player(*page));
     }
 
     void preview()
@@ -950,22 +953,22 @@ private slots:
         auto page = makePage();
         Ui::NewConvertWidget *ui = form(*page);
         fill(*page, {"long.wav", "other.wav"});
-        QVERIFY(page->player);
+        QVERIFY(Door::player(*page));
         MpvClient mpv;
-        QTRY_VERIFY(mpv.open(page->player->socketPath()));
+        QTRY_VERIFY(mpv.open(Door::player(*page)->socketPath()));
         QTRY_VERIFY(mpv.get("time-pos").toDouble(-1) > 0.3);
         QCOMPARE(mpv.get("pause").toBool(true), false);
         QTRY_VERIFY(ui->currentTime->time() > QTime(0, 0, 0, 300));
         QCOMPARE(ui->totalTime->time(), QTime(0, 0, 20));
         QCOMPARE(ui->progressSlider->maximum(), 20000);
         QVERIFY(ui->progressSlider->currentValue() > 0);
-        QVERIFY(page->playMovie->state() == QMovie::Running);
+        QVERIFY(Door::playMovie(*page)->state() == QMovie::Running);
 
         // Pause and play again.
         click(ui->playCheck);
         QVERIFY(!ui->playCheck->isChecked());
         QTRY_COMPARE(mpv.get("pause").toBool(false), true);
-        QCOMPARE(page->previewTimerId, -1);
+        QCOMPARE(Door::previewTimerId(*page), -1);
         const QTime frozen = ui->currentTime->time();
         QTest::qWait(700);
         QCOMPARE(ui->currentTime->time(), frozen);
@@ -978,7 +981,7 @@ private slots:
         const int markerX = 8 + (slider->width() - 16) * slider->currentValue() / 20000;
         const QPoint at(8 + (slider->width() - 16) * 3 / 4, 10);
         mouse(slider, QEvent::MouseButtonPress, QPoint(markerX, 10));
-        QVERIFY(page->sliderPressed);
+        QVERIFY(Door::sliderPressed(*page));
         mouse(slider, QEvent::MouseMove, at);
         const int held = slider->currentValue();
         QVERIFY2(held > 13000, qPrintable(QString::number(held)));
@@ -986,7 +989,7 @@ private slots:
         QTest::qWait(700);
         QCOMPARE(slider->currentValue(), held);
         mouse(slider, QEvent::MouseButtonRelease, at);
-        QVERIFY(!page->sliderPressed);
+        QVERIFY(!Door::sliderPressed(*page));
         QVERIFY(ui->playCheck->isChecked());
         QTRY_VERIFY(mpv.get("time-pos").toDouble(-1) >= held / 1000.0 - 0.5);
         QCOMPARE(mpv.get("pause").toBool(true), false);
@@ -1003,13 +1006,13 @@ private slots:
 
         // Volume: the pop-up centred 5 px above the button; applied at once.
         click(ui->volumeButton);
-        QVERIFY(page->volumeFrame && page->volumeFrame->isVisible());
+        QVERIFY(Door::volumeFrame(*page) && Door::volumeFrame(*page)->isVisible());
         const QPoint button = ui->volumeButton->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(page->volumeFrame->geometry().bottom(), button.y() - 6);
-        QCOMPARE(page->volumeFrame->x(),
-                 button.x() + ui->volumeButton->width() / 2 - page->volumeFrame->width() / 2);
-        page->volumeFrame->setValue(30);
-        QCOMPARE(page->volume, 30);
+        QCOMPARE(Door::volumeFrame(*page)->geometry().bottom(), button.y() - 6);
+        QCOMPARE(Door::volumeFrame(*page)->x(), button.x() + ui->volumeButton->width() / 2 -
+                                                    Door::volumeFrame(*page)->width() / 2);
+        Door::volumeFrame(*page)->setValue(30);
+        QCOMPARE(Door::volume(*page), 30);
         QTRY_COMPARE(mpv.get("volume").toDouble(), 60.0);
 
         // Leaving the tab pauses, coming back resumes.
@@ -1035,9 +1038,9 @@ private slots:
         QCOMPARE(ui->totalTime->time(), QTime(0, 0, 12));
         QTRY_VERIFY(testmedia::childProcesses("mpv").size() == 1 &&
                     !before.contains(testmedia::childProcesses("mpv").first()));
-        QTRY_VERIFY(mpv.open(page->player->socketPath()));
+        QTRY_VERIFY(mpv.open(Door::player(*page)->socketPath()));
         QTRY_COMPARE(mpv.get("volume").toDouble(), 60.0);
-        QCOMPARE(page->player->volume(), 30);
+        QCOMPARE(Door::player(*page)->volume(), 30);
     }
 
     void timeFields()

@@ -300,11 +300,11 @@ private slots:
         page.findChild<CoverFrame *>()->findChild<QPushButton *>("okButton")->click();
         for (int i = 0; i < 3; ++i)
             QCOMPARE(row(page, i)->state(), int(MergeItem::New));
-        QMetaObject::invokeMethod(row(page, 2), "down"); // the last: nothing
-        QMetaObject::invokeMethod(row(page, 0), "up");   // the first: nothing
+        emit row(page, 2)->down(); // the last: nothing
+        emit row(page, 0)->up();   // the first: nothing
         QCOMPARE(order(page), (QStringList{"sil1.wav", "t2.wav", "t3.wav"}));
-        QMetaObject::invokeMethod(row(page, 0), "down");
-        QMetaObject::invokeMethod(row(page, 1), "down");
+        emit row(page, 0)->down();
+        emit row(page, 1)->down();
         QCOMPARE(order(page), (QStringList{"t2.wav", "t3.wav", "sil1.wav"}));
         const QString second = merge(page);
         QVERIFY(!second.isEmpty() && second != first);

@@ -5,6 +5,7 @@
 // whole screen.
 
 #include "AtempoItem.h"
+#include "AtempoWidget.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "SwitchFrame.h"
@@ -73,7 +74,7 @@ int main(int argc, char *argv[])
         QTest::mouseClick(
             w.findChild<SwitchFrame *>(name == "atempo" ? "frameAtempo" : "frameVoice"),
             Qt::LeftButton);
-        QWidget *page = w.findChild<QWidget *>(name);
+        auto *page = w.findChild<AtempoWidget *>(name);
         auto *list = page->findChild<QListWidget *>("atempoList");
         QTest::qWait(800);
         w.grab().save(out + "/" + name + "-empty.png");
@@ -81,7 +82,7 @@ int main(int argc, char *argv[])
         QList<QUrl> urls;
         for (const QString &n : names)
             urls << QUrl::fromLocalFile(media.filePath(n));
-        QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+        page->addDrap(urls);
         waitFor([&] { return list->count() == names.size() && !QApplication::activeModalWidget(); },
                 30000);
         QList<AtempoItem *> rows = rowsOf(list);

@@ -3,6 +3,7 @@
 
 #include "AtempoItem.h"
 #include "AtempoWidget.h"
+#include "Doors.h"
 #include "MediaProbe.h"
 #include "PageAdder.h"
 #include "Paths.h"
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using Door = PageDoor<AtempoWidget>;
 
 class TestAtempoPage : public QObject
 {
@@ -47,8 +50,8 @@ class TestAtempoPage : public QObject
     static void addRows(AtempoWidget *page, const MediaProfile &media, int n)
     {
         for (int i = 0; i < n; ++i)
-            QMetaObject::invokeMethod(page, "asyn_add_item_impl", Q_ARG(MediaProfile, media));
-        QMetaObject::invokeMethod(page, "asyn_add_finished_impl", Q_ARG(bool, true));
+            Door::asyn_add_item_impl(*page, media);
+        Door::asyn_add_finished_impl(*page, true);
     }
 
     static QListWidget *list(AtempoWidget *page)
@@ -59,6 +62,10 @@ class TestAtempoPage : public QObject
     static AtempoItem *row(AtempoWidget *page, int i)
     {
         return qobject_cast<AtempoItem *>(list(page)->itemWidget(list(page)->item(i)));
+    }
+    static void deleteRow(AtempoItem *row)
+    {
+        row->findChild<QPushButton *>("deleteButton")->click();
     }
 
     static QCheckBox *selectAll(AtempoWidget *page)
@@ -85,7 +92,7 @@ class TestAtempoPage : public QObject
         emit combo->activated(index);
     }
 
-    static int ticked(AtempoWidget *page) { return page->tickedCount; }
+    static int ticked(AtempoWidget *page) { return Door::tickedCount(*page); }
 
     QString freshOutput()
     {
@@ -197,12 +204,12 @@ private slots:
 
         // Removing: an unticked row leaves the count, the last row leaves the box ticked.
         tick(row(page.get(), 0), false);
-        QMetaObject::invokeMethod(row(page.get(), 0), "on_deleteButton_clicked");
+        deleteRow(row(page.get(), 0));
         QCOMPARE(list(page.get())->count(), 2);
         QCOMPARE(ticked(page.get()), 2);
         QVERIFY(selectAll(page.get())->isChecked());
         for (int left = 2; left > 0; --left)
-            QMetaObject::invokeMethod(row(page.get(), 0), "on_deleteButton_clicked");
+            deleteRow(row(page.get(), 0));
         QCOMPARE(list(page.get())->count(), 0);
         QCOMPARE(ticked(page.get()), 0);
         QVERIFY(selectAll(page.get())->isChecked());
@@ -325,7 +332,7 @@ private slots:
         QList<QUrl> urls{QUrl::fromLocalFile(in)};
         page->addDrap(urls);
         page->addDrap(urls); // refused while the first is being added
-        QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(*page)->busy(), 30000);
         QCOMPARE(list(page.get())->count(), 2);
         QVERIFY(selectAll(page.get())->isChecked());
         QCOMPARE(notExist.count(), 0);
@@ -333,13 +340,13 @@ private slots:
 
         QList<QUrl> text{QUrl::fromLocalFile(in + "/notes.txt")};
         page->addDrap(text);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->adder->busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Door::adder(*page)->busy(), 30000);
         QCOMPARE(notExist.count(), 1);
         QCOMPARE(notExist.first().first().toString(), QStringLiteral("当前格式不支持。 "));
         QCOMPARE(list(page.get())->count(), 2);
 
         // A choice of protected files only is skipped without the notice.
-        emit page->adder->asyn_add_finished(false, true);
+        emit Door::adder(*page)->asyn_add_finished(false, true);
         QCOMPARE(notExist.count(), 1);
     }
 

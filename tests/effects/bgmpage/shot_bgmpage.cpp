@@ -2,6 +2,7 @@
 // looking at it. Run under Xvfb:  shot_bgmpage <output folder>
 // Writes empty.png, rows.png, running.png and done.png.
 
+#include "AddBGMWidget.h"
 #include "BGMItem.h"
 #include "MainWindow.h"
 #include "MediaProbe.h"
@@ -65,7 +66,7 @@ int main(int argc, char *argv[])
         return 1;
     gUserInfo->setOutputFolder(media.filePath("输出"));
     QTest::mouseClick(w.findChild<SwitchFrame *>("frameBGM"), Qt::LeftButton);
-    QWidget *page = w.findChild<QWidget *>("bgm");
+    auto *page = w.findChild<AddBGMWidget *>("bgm");
     auto *list = page->findChild<QListWidget *>("atempoList");
     QTest::qWait(800);
     w.grab().save(out + "/empty.png");
@@ -73,7 +74,7 @@ int main(int argc, char *argv[])
     QList<QUrl> urls;
     for (const QString &name : names)
         urls << QUrl::fromLocalFile(media.filePath(name));
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    page->addDrap(urls);
     waitFor([&] { return list->count() == names.size() && !QApplication::activeModalWidget(); },
             30000);
     auto row = [&](int i) { return qobject_cast<BGMItem *>(list->itemWidget(list->item(i))); };

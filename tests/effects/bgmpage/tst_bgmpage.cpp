@@ -4,6 +4,7 @@
 #include "AddBGMWidget.h"
 #include "BGMItem.h"
 #include "ConfirmDialog.h"
+#include "Doors.h"
 #include "JobThreads.h"
 #include "MediaProbe.h"
 #include "MenuDialog.h"
@@ -63,8 +64,7 @@ class TestBgmPage : public QObject
     static BGMItem *addRow(AddBGMWidget &page, const QString &input,
                            const QString &musicFile = QString())
     {
-        QMetaObject::invokeMethod(&page, "asyn_add_item_impl",
-                                  Q_ARG(MediaProfile, profileOf(input)));
+        PageDoor<AddBGMWidget>::asyn_add_item_impl(page, profileOf(input));
         BGMItem *r = row(page, list(page)->count() - 1);
         if (!musicFile.isEmpty())
             r->setBgmProfile(profileOf(musicFile));

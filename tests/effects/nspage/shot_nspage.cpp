@@ -2,8 +2,10 @@
 // looking at it. Run under Xvfb:  shot_nspage <output folder>
 // Writes empty.png, rows.png, running.png and done.png.
 
+#include "Doors.h"
 #include "MainWindow.h"
 #include "MediaProfile.h"
+#include "NoiseSuppressionWidget.h"
 #include "Paths.h"
 #include "SwitchFrame.h"
 #include "TestMedia.h"
@@ -63,7 +65,7 @@ int main(int argc, char *argv[])
         return 1;
     gUserInfo->setOutputFolder(media.filePath("输出"));
     QTest::mouseClick(w.findChild<SwitchFrame *>("frameNS"), Qt::LeftButton);
-    QWidget *page = w.findChild<QWidget *>("ns");
+    auto *page = w.findChild<NoiseSuppression *>("ns");
     auto *list = page->findChild<QListWidget *>("atempoList");
     QTest::qWait(800);
     w.grab().save(out + "/empty.png");
@@ -71,7 +73,7 @@ int main(int argc, char *argv[])
     QList<QUrl> urls;
     for (const QString &name : names)
         urls << QUrl::fromLocalFile(media.filePath(name));
-    QMetaObject::invokeMethod(page, "addDrap", Q_ARG(QList<QUrl> &, urls));
+    page->addDrap(urls);
     // The probe refuses the bad file: add it by hand, so that its job fails.
     waitFor([&] { return list->count() == names.size() - 1 && !QApplication::activeModalWidget(); },
             30000);
@@ -79,7 +81,7 @@ int main(int argc, char *argv[])
     bad.filePath = media.filePath(names[3]);
     bad.fileName = names[3];
     bad.sizeText = "0.00MB";
-    QMetaObject::invokeMethod(page, "asyn_add_item_impl", Q_ARG(MediaProfile, bad));
+    PageDoor<NoiseSuppression>::asyn_add_item_impl(*page, bad);
     QTest::qWait(500);
     w.grab().save(out + "/rows.png");
 

@@ -2,6 +2,7 @@
 // ffmpeg jobs on their job threads.
 
 #include "ConfirmDialog.h"
+#include "Doors.h"
 #include "JobThreads.h"
 #include "MediaProbe.h"
 #include "MenuDialog.h"
@@ -54,8 +55,7 @@ class TestNsPage : public QObject
     }
     static void addRow(NoiseSuppression &page, const QString &path)
     {
-        QMetaObject::invokeMethod(&page, "asyn_add_item_impl",
-                                  Q_ARG(MediaProfile, profileOf(path)));
+        PageDoor<NoiseSuppression>::asyn_add_item_impl(page, profileOf(path));
     }
     static QListWidget *list(NoiseSuppression &page)
     {
