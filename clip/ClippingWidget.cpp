@@ -1,7 +1,6 @@
 #include "ClippingWidget.h"
 
 #include "ButtonAgent.h"
-#include "ClueFrame.h"
 #include "InputItem.h"
 #include "InputList.h"
 #include "OutputFolder.h"
@@ -30,16 +29,16 @@ ClippingWidget::ClippingWidget(QWidget *parent)
     connect(outputs, &OutputSide::show_undo, this, &ClippingWidget::show_undo);
     connect(outputs, &OutputSide::hide_undo, this, &ClippingWidget::hide_undo);
 
+    range = new RangeSelection(
+        {ui->progressSlider, ui->handStartTime_2, ui->handEndTime_2, ui->rbtnStart, ui->rbtnend},
+        this);
+    // Filling the part counts selects the first and with it the parts mode.
     inputlist::fillPartCounts(ui->countSelect);
+    range->setMode(0);
 
     ui->stackedWidget->setCurrentIndex(0);
 
-    ui->progressSlider->setRange(0, 100);
-    ui->progressSlider->setLowerValue(0);
-    ui->progressSlider->setUpperValue(0);
-    setSliderMode(0);
     ui->widget_17->setEnabled(false);
-    ui->progressSlider->setFixedHeight(26);
     RangeSlider *slider = ui->progressSlider;
     connect(slider, &RangeSlider::rangesliderPress, this,
             &ClippingWidget::on_progessRangeSlider_sliderPressed);
@@ -50,6 +49,19 @@ ClippingWidget::ClippingWidget(QWidget *parent)
     connect(slider, &RangeSlider::dragValueChange, this, &ClippingWidget::on_dragValueChange);
     connect(slider, &RangeSlider::currentValueChanged, this,
             &ClippingWidget::on_progessRangeSlider_valueChange);
+    connect(range, &RangeSelection::releasedAt, this, [this](int ms) {
+        if (!player)
+            return;
+        player->setCurrent(ms);
+        ui->playCheck->setChecked(true);
+        resumeTicks();
+    });
+    connect(range, &RangeSelection::lowerChanged, this, &ClippingWidget::resumeTicks);
+    connect(range, &RangeSelection::startSet, this, [this](int ms) {
+        if (player)
+            player->setCurrent(ms);
+        ui->playCheck->setChecked(true);
+    });
 
     idlePicture.load(QStringLiteral(":/Res/clip/pic_moren_02.png"));
     ui->labelShow->setPixmap(idlePicture);
@@ -129,7 +141,7 @@ bool ClippingWidget::hasPendingUndo() const
 void ClippingWidget::setGuideHighlight(bool on)
 {
     qDebug().noquote() << objectName() << "setGuideHighlight" << on;
-    setSliderMode(on ? 1 : 0);
+    range->setMode(on ? 1 : 0);
 }
 
 bool ClippingWidget::isWorking() const
@@ -179,25 +191,16 @@ void ClippingWidget::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
     if (id == positionTimerId) {
-        if (!player || sliderPressed)
+        if (!player || range->held())
             return;
         const int p = msOf(player->getCurrentTime());
         player->refresh();
         ui->currentTime->setTime(timeOf(p));
         ui->progressSlider->setCurrentValue(p);
-        if (auditioning && p >= ui->progressSlider->upperValue()) {
+        if (range->auditionEndsAt(p)) {
             on_playCheck_clicked(false);
             ui->currentTime->setTime(timeOf(ui->progressSlider->upperValue()));
-            auditioning = false;
         }
-    } else if (id == rangeHintTimerId) {
-        if (!rangeHint || rangeHint->isHidden())
-            return;
-        bob(rangeHint, rangeHintStep, rangeHintAt(this, ui->progressSlider));
-    } else if (id == timeHintTimerId) {
-        if (!timeHint || timeHint->isHidden())
-            return;
-        bob(timeHint, timeHintStep, timeHintAt(this, timeHint, ui->rbtnStart, ui->rbtnend));
     } else {
         QWidget::timerEvent(event);
     }
@@ -238,22 +241,12 @@ void ClippingWidget::asyn_add_finished_impl(bool added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
 }
 
-void ClippingWidget::dropTimeHint()
-{
-    if (!timeHint || timeHint->isHidden())
-        return;
-    timeHint->close();
-    timeHint->deleteLater();
-    timeHint = nullptr;
-    stopTimer(timeHintTimerId);
-}
-
 void ClippingWidget::input_item_remove()
 {
     inputlist::take(ui->inputList, qobject_cast<InputItem *>(sender()));
     if (ui->inputList->count() == 0) {
         ui->stackedWidget->setCurrentIndex(0);
-        dropTimeHint();
+        range->dropTimeHint();
     }
 }
 
@@ -262,7 +255,7 @@ void ClippingWidget::on_clearinButton_clicked()
     if (ui->inputList->count() == 0 || !adder->confirmClear())
         return;
     inputlist::clear(ui->inputList);
-    dropTimeHint();
+    range->dropTimeHint();
     ui->stackedWidget->setCurrentIndex(0);
 }
 
@@ -273,39 +266,29 @@ InputItem *ClippingWidget::currentInput() const
     return inputlist::current(ui->inputList);
 }
 
-void ClippingWidget::setSliderMode(int mode)
-{
-    ui->progressSlider->mode = mode;
-    ui->progressSlider->update();
-}
-
 void ClippingWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
                                                      QListWidgetItem *previous)
 {
-    RangeSlider *slider = ui->progressSlider;
     if (previous) {
         if (auto *row = qobject_cast<InputItem *>(ui->inputList->itemWidget(previous)))
             row->setSelected(false);
         ui->tabWidget->setCurrentIndex(0);
         ui->currentTime->setTime(timeOf(0));
         ui->totalTime->setTime(timeOf(0));
-        slider->setCurrentValue(0);
-        slider->setLowerValue(0);
-        slider->setUpperValue(0);
+        range->clear();
         ui->lineEdit_2->clear();
         ui->lineEdit->clear();
         ui->timeEdit->setTimeRange(timeOf(0), timeOf(0));
         ui->timeEdit->setTime(timeOf(0));
         player.reset();
         stopTimer(positionTimerId);
-        setSliderMode(0);
+        range->setMode(0);
         playMovie->stop();
         ui->labelShow->setPixmap(idlePicture);
     }
     auto *row = current ? qobject_cast<InputItem *>(ui->inputList->itemWidget(current)) : nullptr;
     if (!row) {
-        if (rangeHint)
-            rangeHint->hide();
+        range->hideRangeHint();
         ui->widget_17->setEnabled(false);
         return;
     }
@@ -322,29 +305,16 @@ void ClippingWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     const int d = profile.durationMs;
     ui->currentTime->setTime(timeOf(0));
     ui->totalTime->setTime(timeOf(d));
-    slider->setRange(0, d);
-    slider->setCurrentValue(0);
-    slider->setLowerValue(0);
-    slider->setUpperValue(d);
+    range->select(d);
     ui->timeEdit->setTimeRange(timeOf(int(d * 0.1)), timeOf(d));
     ui->timeEdit->setTime(timeOf(int(d * 0.25)));
-    setSliderMode(1);
+    range->setMode(1);
     const int dot = profile.fileName.lastIndexOf(QLatin1Char('.'));
     ui->lineEdit_2->setText((dot < 0 ? profile.fileName : profile.fileName.left(dot)) +
                             QStringLiteral("_1.MP3"));
     ui->widget_17->setEnabled(true);
     startPlay(profile.filePath);
-
-    if (!gUserInfo->clueTip && !rangeHint) {
-        rangeHint = showRangeHint(this, slider);
-        connect(rangeHint, &ClueFrame::closeframe, this, &ClippingWidget::closeTimeEditTip);
-        restartTimer(rangeHintTimerId, kHintMs);
-    }
-    if (!gUserInfo->timeTip() && !timeHint) {
-        timeHint = showTimeHint(this, ui->rbtnStart);
-        connect(timeHint, &ClueFrame::closeframe, this, &ClippingWidget::closeTimeEditTip);
-        restartTimer(timeHintTimerId, kHintMs);
-    }
+    range->showHints();
 }
 
 void ClippingWidget::startPlay(const QString &path)
@@ -420,94 +390,30 @@ void ClippingWidget::buttonPlay_clicked(bool) {}
 
 // ---------------------------------------------------------------- range selection
 
-void ClippingWidget::on_progessRangeSlider_valueChange(int) {}
-
-void ClippingWidget::on_progessRangeSlider_sliderPressed()
+// The position ticks start again where they had stopped.
+void ClippingWidget::resumeTicks()
 {
-    if (sender() == ui->progressSlider)
-        sliderPressed = true;
-}
-
-void ClippingWidget::on_progessRangeSlider_sliderReleased()
-{
-    if (sender() != ui->progressSlider)
-        return;
-    sliderPressed = false;
-    if (!player)
-        return;
-    player->setCurrent(ui->progressSlider->currentValue());
-    ui->playCheck->setChecked(true);
-    if (positionTimerId == -1) {
-        restartTimer(positionTimerId, kPositionMs);
-        playMovie->start();
-    }
-}
-
-void ClippingWidget::on_lowerValueChanged(int value)
-{
-    if (sender() != ui->progressSlider)
-        return;
-    ui->handStartTime_2->setTime(timeOf(value));
     if (player && positionTimerId == -1) {
         restartTimer(positionTimerId, kPositionMs);
         playMovie->start();
     }
 }
 
-void ClippingWidget::on_upperValueChanged(int value)
-{
-    if (sender() == ui->progressSlider)
-        ui->handEndTime_2->setTime(timeOf(value));
-}
-
-void ClippingWidget::on_dragValueChange()
-{
-    if (sender() != ui->progressSlider || !rangeHint || rangeHint->isHidden())
-        return;
-    rangeHint->hide();
-    gUserInfo->clueTip = true;
-}
-
 void ClippingWidget::on_handStartTime_2_timeChanged(const QTime &time)
 {
-    if (!ui->inputList->currentItem() || sliderPressed)
-        return;
-    const int v = msOf(time);
-    if (player)
-        player->setCurrent(v);
-    RangeSlider *slider = ui->progressSlider;
-    slider->setLowerValue(v);
-    ui->playCheck->setChecked(true);
-    if (slider->upperValue() < slider->lowerValue())
-        slider->setUpperValue(v);
+    range->startEdited(time, ui->inputList->currentItem());
 }
 
 void ClippingWidget::on_handEndTime_2_timeChanged(const QTime &time)
 {
-    if (!ui->inputList->currentItem())
-        return;
-    const int v = msOf(time);
-    RangeSlider *slider = ui->progressSlider;
-    slider->setUpperValue(v);
-    if (slider->upperValue() < slider->lowerValue())
-        slider->setLowerValue(v);
-}
-
-void ClippingWidget::on_rbtnStart_clicked()
-{
-    ui->progressSlider->setLowerValue(ui->progressSlider->currentValue());
-}
-
-void ClippingWidget::on_rbtnend_clicked()
-{
-    ui->progressSlider->setUpperValue(ui->progressSlider->currentValue());
+    range->endEdited(time, ui->inputList->currentItem());
 }
 
 void ClippingWidget::on_btnAudition_clicked()
 {
     if (!player)
         return;
-    auditioning = false;
+    range->setAuditioning(false);
     const int v = ui->progressSlider->lowerValue();
     player->setCurrent(v);
     ui->progressSlider->setCurrentValue(v);
@@ -516,7 +422,7 @@ void ClippingWidget::on_btnAudition_clicked()
         if (playMovie->state() != QMovie::Running)
             playMovie->start();
     }
-    auditioning = true;
+    range->setAuditioning(true);
 }
 
 void ClippingWidget::on_lineEdit_2_returnPressed()
@@ -527,29 +433,21 @@ void ClippingWidget::on_lineEdit_2_returnPressed()
 void ClippingWidget::on_tabWidget_currentChanged(int index)
 {
     if (!ui->inputList->currentItem()) {
-        setSliderMode(0);
+        range->setMode(0);
         return;
     }
+    range->setTimeHintAway(index != 0);
     if (index == 0) {
-        if (timeHintHiddenByTab) {
-            timeHintHiddenByTab = false;
-            if (timeHint)
-                timeHint->show();
-        }
-        setSliderMode(1);
+        range->setMode(1);
         ui->btnAudition->show();
         return;
     }
-    if (timeHint && !timeHint->isHidden()) {
-        timeHint->hide();
-        timeHintHiddenByTab = true;
-    }
     if (index == 1) {
         ui->progressSlider->partCount = ui->countSelect->currentData().toInt();
-        setSliderMode(2);
+        range->setMode(2);
     } else {
         ui->progressSlider->splitLength = msOf(ui->timeEdit->time());
-        setSliderMode(3);
+        range->setMode(3);
     }
     ui->btnAudition->hide();
 }
@@ -557,7 +455,7 @@ void ClippingWidget::on_tabWidget_currentChanged(int index)
 void ClippingWidget::on_countSelect_currentIndexChanged(int)
 {
     ui->progressSlider->partCount = ui->countSelect->currentData().toInt();
-    setSliderMode(2);
+    range->setMode(2);
 }
 
 void ClippingWidget::on_timeEdit_timeChanged(const QTime &time)
@@ -566,22 +464,7 @@ void ClippingWidget::on_timeEdit_timeChanged(const QTime &time)
     if (ms <= 0)
         return;
     ui->progressSlider->splitLength = ms;
-    setSliderMode(3);
-}
-
-void ClippingWidget::closeTimeEditTip()
-{
-    if (sender() == rangeHint && rangeHint) {
-        gUserInfo->clueTip = true;
-        rangeHint->close();
-        stopTimer(rangeHintTimerId);
-        return;
-    }
-    gUserInfo->setTimeTip(true);
-    if (timeHint) {
-        timeHint->close();
-        stopTimer(timeHintTimerId);
-    }
+    range->setMode(3);
 }
 
 // ---------------------------------------------------------------- outputs

@@ -3,17 +3,16 @@
 #include "MediaProfile.h"
 #include "PageAdder.h"
 #include "PageDoor.h"
+#include "RangeSelection.h"
 
 #include <QList>
 #include <QPixmap>
-#include <QPointer>
 #include <QTime>
 #include <QUrl>
 #include <QWidget>
 
 #include <memory>
 
-class ClueFrame;
 class InputItem;
 class OutputSide;
 class QListWidgetItem;
@@ -90,14 +89,13 @@ private slots:
 
     void on_handStartTime_2_timeChanged(const QTime &time);
     void on_handEndTime_2_timeChanged(const QTime &time);
-    void on_rbtnStart_clicked();
-    void on_rbtnend_clicked();
+    void on_rbtnStart_clicked() { range->startAtMarker(); }
+    void on_rbtnend_clicked() { range->endAtMarker(); }
     void on_btnAudition_clicked();
     void on_lineEdit_2_returnPressed();
     void on_tabWidget_currentChanged(int index);
     void on_countSelect_currentIndexChanged(int index);
     void on_timeEdit_timeChanged(const QTime &time);
-    void closeTimeEditTip();
 
     void on_outputButton_clicked();
     void on_startStaticButton_clicked();
@@ -111,25 +109,23 @@ protected:
 private:
     // The slider's handlers, connected by the constructor: their names match no
     // object of the form.
-    void on_progessRangeSlider_sliderPressed();
-    void on_progessRangeSlider_sliderReleased();
-    void on_progessRangeSlider_valueChange(int value);
-    void on_lowerValueChanged(int value);
-    void on_upperValueChanged(int value);
-    void on_dragValueChange();
+    void on_progessRangeSlider_sliderPressed() { range->pressed(sender()); }
+    void on_progessRangeSlider_sliderReleased() { range->released(sender()); }
+    void on_progessRangeSlider_valueChange(int) {}
+    void on_lowerValueChanged(int value) { range->lowerMoved(sender(), value); }
+    void on_upperValueChanged(int value) { range->upperMoved(sender(), value); }
+    void on_dragValueChange() { range->dragged(sender()); }
 
     InputItem *currentInput() const;
     void restartTimer(int &id, int ms);
     void stopTimer(int &id);
-    void dropTimeHint();
-    void setSliderMode(int mode);
+    void resumeTicks();
 
     Ui::ClippingWidget *ui;
     PageAdder *adder;
     OutputSide *outputs;
     int pageMode = 0;
     bool active = false;
-    bool sliderPressed = false;
     QPixmap idlePicture;
     QMovie *playMovie = nullptr;
     bool pausedOnLeave = false;
@@ -137,13 +133,5 @@ private:
     VolumeFrame *volumeFrame = nullptr;
     int positionTimerId = -1;
     int volume = 50;
-    QPointer<ClueFrame> rangeHint;
-    int rangeHintTimerId = -1;
-    int rangeHintStep = 0;
-    QPointer<ClueFrame> timeHint;
-    int timeHintTimerId = -1;
-    int timeHintStep = 0;
-    // A tab change hid the time hint; tab 0 shows it again.
-    bool timeHintHiddenByTab = false;
-    bool auditioning = false;
+    RangeSelection *range;
 };

@@ -1,6 +1,5 @@
 #include "ExtractWidget.h"
 
-#include "ClueFrame.h"
 #include "DemuxThread.h"
 #include "ImageDisplay.h"
 #include "InputItem.h"
@@ -32,12 +31,10 @@ ExtractWidget::ExtractWidget(QWidget *parent)
 
     inputlist::fillPartCounts(ui->countSelect);
     ui->stackedWidget->setCurrentIndex(0);
-    ui->progressSlider->setRange(0, 100);
-    ui->progressSlider->setLowerValue(0);
-    ui->progressSlider->setUpperValue(0);
-    setSliderMode(0);
+    range = new RangeSelection(
+        {ui->progressSlider, ui->handStartTime, ui->handEndTime, ui->rbtnStart, ui->rbtnend}, this);
+    range->setFieldsFollow(false);
     ui->widget_17->setEnabled(false);
-    ui->progressSlider->setFixedHeight(26);
     RangeSlider *slider = ui->progressSlider;
     connect(slider, &RangeSlider::rangesliderPress, this,
             &ExtractWidget::slot_progessRangeSlider_sliderPressed);
@@ -46,6 +43,18 @@ ExtractWidget::ExtractWidget(QWidget *parent)
     connect(slider, &RangeSlider::lowerValueChanged, this, &ExtractWidget::slot_lowerValueChanged);
     connect(slider, &RangeSlider::upperValueChanged, this, &ExtractWidget::slot_upperValueChanged);
     connect(slider, &RangeSlider::dragValueChange, this, &ExtractWidget::slot_dragValueChange);
+    connect(range, &RangeSelection::releasedAt, this, [this](int ms) {
+        if (!player)
+            return;
+        seekTo(ms);
+        ui->playCheck->setChecked(true);
+        resumeTicks();
+    });
+    connect(range, &RangeSelection::lowerChanged, this, &ExtractWidget::resumeTicks);
+    connect(range, &RangeSelection::startSet, this, [this](int ms) {
+        ui->playCheck->setChecked(true);
+        seekTo(ms);
+    });
 
     idlePicture.load(QStringLiteral(":/Res/clip/pic_moren_02.png"));
     ui->labelShow->setPixmap(idlePicture);
@@ -76,6 +85,7 @@ void ExtractWidget::setPageMode(int mode)
 {
     pageMode = mode;
     qDebug().noquote() << objectName() << "setPageMode" << mode;
+    range->setFieldsFollow(mode == 1);
     if (mode != 1)
         return;
     ui->stackedWidget_2->setCurrentIndex(1);
@@ -120,7 +130,7 @@ void ExtractWidget::setGuideHighlight(bool on)
     qDebug().noquote() << objectName() << "setGuideHighlight" << on;
     // After the guide a selected video keeps its handles in sight: they are still there
     // to be dragged, and the fields show the range they hold.
-    setSliderMode(on || currentInput() ? 1 : 0);
+    range->setMode(on || currentInput() ? 1 : 0);
 }
 
 bool ExtractWidget::isWorking() const
@@ -187,22 +197,12 @@ void ExtractWidget::asyn_add_finished_impl(bool added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
 }
 
-void ExtractWidget::dropTimeHint()
-{
-    if (!timeHint || timeHint->isHidden())
-        return;
-    timeHint->close();
-    timeHint->deleteLater();
-    timeHint = nullptr;
-    stopTimer(timeHintTimerId);
-}
-
 void ExtractWidget::emptied()
 {
     closePlayer();
     ui->stackedWidget->setCurrentIndex(0);
     listWasEmpty = true;
-    dropTimeHint();
+    range->dropTimeHint();
 }
 
 void ExtractWidget::input_item_remove()
@@ -247,37 +247,19 @@ void ExtractWidget::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
     if (id == positionTimerId) {
-        if (!player || sliderPressed)
+        if (!player || range->held())
             return;
         const qint64 p = player->pts;
         ui->currentTime->setTime(timeOf(p));
         ui->progressSlider->setCurrentValue(int(p));
-        if (auditioning && p >= ui->progressSlider->upperValue()) {
+        if (range->auditionEndsAt(p))
             on_playCheck_clicked(false);
-            auditioning = false;
-        }
         return;
     }
-    if (id == rangeHintTimerId) {
-        if (!rangeHint || rangeHint->isHidden())
-            return;
-        bob(rangeHint, rangeHintStep, rangeHintAt(this, ui->progressSlider));
-    } else if (id == timeHintTimerId) {
-        if (!timeHint || timeHint->isHidden())
-            return;
-        bob(timeHint, timeHintStep, timeHintAt(this, timeHint, ui->rbtnStart, ui->rbtnend));
-    } else {
-        QWidget::timerEvent(event);
-    }
+    QWidget::timerEvent(event);
 }
 
 // ---------------------------------------------------------------- selection and preview
-
-void ExtractWidget::setSliderMode(int mode)
-{
-    ui->progressSlider->mode = mode;
-    ui->progressSlider->update();
-}
 
 // Pause, clear, close, delete: the decoding threads end before the view can go.
 void ExtractWidget::closePlayer()
@@ -305,22 +287,19 @@ void ExtractWidget::seekTo(int ms)
 void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
                                                     QListWidgetItem *previous)
 {
-    RangeSlider *slider = ui->progressSlider;
     if (previous) {
         if (auto *row = qobject_cast<InputItem *>(ui->inputList->itemWidget(previous)))
             row->setSelected(false);
         ui->tabWidget->setCurrentIndex(0);
         ui->currentTime->setTime(timeOf(0));
         ui->totalTime->setTime(timeOf(0));
-        slider->setCurrentValue(0);
-        slider->setLowerValue(0);
-        slider->setUpperValue(0);
+        range->clear();
         ui->lineEdit->clear();
         ui->lineEdit_2->clear();
         ui->timeEdit->setTime(timeOf(0));
         ui->timeEdit->setTimeRange(timeOf(0), timeOf(0));
         closePlayer();
-        setSliderMode(0);
+        range->setMode(0);
         ui->stackedWidget_4->setCurrentIndex(1);
         QImage black(ui->videoShow->size(), QImage::Format_RGB32);
         black.fill(Qt::black);
@@ -328,8 +307,7 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     }
     auto *row = current ? qobject_cast<InputItem *>(ui->inputList->itemWidget(current)) : nullptr;
     if (!row) {
-        if (rangeHint)
-            rangeHint->hide();
+        range->hideRangeHint();
         ui->widget_17->setEnabled(false);
         return;
     }
@@ -344,14 +322,11 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     const int d = profile.durationMs;
     ui->currentTime->setTime(timeOf(0));
     ui->totalTime->setTime(timeOf(d));
-    slider->setRange(0, d);
-    slider->setCurrentValue(0);
-    slider->setLowerValue(0);
-    slider->setUpperValue(d);
+    range->select(d);
     ui->timeEdit->setTime(timeOf(int(d * 0.25)));
     ui->timeEdit->setTimeRange(timeOf(int(d * 0.1)), timeOf(d));
     // The page shows only the single-range panel.
-    setSliderMode(1);
+    range->setMode(1);
     const int dot = profile.fileName.lastIndexOf(QLatin1Char('.'));
     ui->lineEdit->setText((dot < 0 ? profile.fileName : profile.fileName.left(dot)) +
                           QStringLiteral("_1.MP3"));
@@ -362,16 +337,7 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
         return;
     }
     ui->stackedWidget_4->setCurrentIndex(0);
-    if (!gUserInfo->clueTip && !rangeHint) {
-        rangeHint = showRangeHint(this, slider);
-        connect(rangeHint, &ClueFrame::closeframe, this, &ExtractWidget::closeTimeEditTip);
-        restartTimer(rangeHintTimerId, kHintMs);
-    }
-    if (!gUserInfo->timeTip() && !timeHint) {
-        timeHint = showTimeHint(this, ui->rbtnStart);
-        connect(timeHint, &ClueFrame::closeframe, this, &ExtractWidget::closeTimeEditTip);
-        restartTimer(timeHintTimerId, kHintMs);
-    }
+    range->showHints();
 }
 
 bool ExtractWidget::startPlay(const QString &path)
@@ -407,12 +373,12 @@ void ExtractWidget::stopPlay()
 // Queued from the player's thread: a player replaced meanwhile has nothing to end.
 void ExtractWidget::playEnded()
 {
-    if (!player || sender() != player || !auditioning)
+    if (!player || sender() != player || !range->auditioning())
         return;
     ui->playCheck->setChecked(false);
     player->SetPause(true);
     stopTimer(positionTimerId);
-    auditioning = false;
+    range->setAuditioning(false);
 }
 
 void ExtractWidget::on_playCheck_clicked(bool checked)
@@ -459,106 +425,30 @@ void ExtractWidget::on_btnAudition_clicked()
         return;
     seekTo(ui->progressSlider->lowerValue());
     ui->playCheck->setChecked(true);
-    if (positionTimerId == -1)
-        restartTimer(positionTimerId, kPositionMs);
-    auditioning = true;
+    resumeTicks();
+    range->setAuditioning(true);
 }
 
-void ExtractWidget::on_rbtnStart_clicked()
+// The position ticks start again where they had stopped.
+void ExtractWidget::resumeTicks()
 {
-    ui->progressSlider->setLowerValue(ui->progressSlider->currentValue());
-}
-
-void ExtractWidget::on_rbtnend_clicked()
-{
-    ui->progressSlider->setUpperValue(ui->progressSlider->currentValue());
-}
-
-void ExtractWidget::slot_progessRangeSlider_sliderPressed()
-{
-    if (sender() == ui->progressSlider)
-        sliderPressed = true;
-}
-
-void ExtractWidget::slot_progessRangeSlider_sliderReleased()
-{
-    if (sender() != ui->progressSlider)
-        return;
-    sliderPressed = false;
-    if (!player)
-        return;
-    seekTo(ui->progressSlider->currentValue());
-    ui->playCheck->setChecked(true);
-    if (positionTimerId == -1)
-        restartTimer(positionTimerId, kPositionMs);
-}
-
-// The fields follow the handles whatever the slider draws: a guide may have changed that.
-void ExtractWidget::slot_lowerValueChanged(int value)
-{
-    if (sender() != ui->progressSlider || pageMode != 1)
-        return;
-    ui->handStartTime->setTime(timeOf(value));
     if (player && positionTimerId == -1)
         restartTimer(positionTimerId, kPositionMs);
 }
 
-void ExtractWidget::slot_upperValueChanged(int value)
-{
-    if (sender() == ui->progressSlider && pageMode == 1)
-        ui->handEndTime->setTime(timeOf(value));
-}
-
-void ExtractWidget::slot_dragValueChange()
-{
-    if (sender() != ui->progressSlider || !rangeHint || rangeHint->isHidden())
-        return;
-    rangeHint->hide();
-    gUserInfo->clueTip = true;
-}
-
 void ExtractWidget::on_handStartTime_timeChanged(const QTime &time)
 {
-    if (!ui->inputList->currentItem() || sliderPressed)
-        return;
-    const int a = msOf(time);
-    RangeSlider *slider = ui->progressSlider;
-    slider->setLowerValue(a);
-    ui->playCheck->setChecked(true);
-    if (slider->upperValue() < slider->lowerValue())
-        slider->setUpperValue(a);
-    seekTo(a);
+    range->startEdited(time, ui->inputList->currentItem());
 }
 
 void ExtractWidget::on_handEndTime_timeChanged(const QTime &time)
 {
-    if (!ui->inputList->currentItem())
-        return;
-    const int a = msOf(time);
-    RangeSlider *slider = ui->progressSlider;
-    slider->setUpperValue(a);
-    if (slider->upperValue() < slider->lowerValue())
-        slider->setLowerValue(a);
+    range->endEdited(time, ui->inputList->currentItem());
 }
 
 void ExtractWidget::on_lineEdit_returnPressed()
 {
     ui->lineEdit->clearFocus();
-}
-
-void ExtractWidget::closeTimeEditTip()
-{
-    if (sender() == rangeHint && rangeHint) {
-        gUserInfo->clueTip = true;
-        rangeHint->close();
-        stopTimer(rangeHintTimerId);
-        return;
-    }
-    gUserInfo->setTimeTip(true);
-    if (timeHint) {
-        timeHint->close();
-        stopTimer(timeHintTimerId);
-    }
 }
 
 // ---------------------------------------------------------------- outputs

@@ -3,14 +3,13 @@
 #include "MediaProfile.h"
 #include "PageAdder.h"
 #include "PageDoor.h"
+#include "RangeSelection.h"
 
 #include <QList>
 #include <QPixmap>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
-class ClueFrame;
 class DemuxThread;
 class InputItem;
 class OutputSide;
@@ -82,17 +81,16 @@ private slots:
     void on_volumeButton_clicked();
     void update_volume(int value);
     void on_btnAudition_clicked();
-    void on_rbtnStart_clicked();
-    void on_rbtnend_clicked();
-    void slot_progessRangeSlider_sliderPressed();
-    void slot_progessRangeSlider_sliderReleased();
-    void slot_lowerValueChanged(int value);
-    void slot_upperValueChanged(int value);
-    void slot_dragValueChange();
+    void on_rbtnStart_clicked() { range->startAtMarker(); }
+    void on_rbtnend_clicked() { range->endAtMarker(); }
+    void slot_progessRangeSlider_sliderPressed() { range->pressed(sender()); }
+    void slot_progessRangeSlider_sliderReleased() { range->released(sender()); }
+    void slot_lowerValueChanged(int value) { range->lowerMoved(sender(), value); }
+    void slot_upperValueChanged(int value) { range->upperMoved(sender(), value); }
+    void slot_dragValueChange() { range->dragged(sender()); }
     void on_handStartTime_timeChanged(const QTime &time);
     void on_handEndTime_timeChanged(const QTime &time);
     void on_lineEdit_returnPressed();
-    void closeTimeEditTip();
     void playEnded();
 
     void on_outputButton_clicked();
@@ -106,11 +104,10 @@ protected:
 
 private:
     InputItem *currentInput() const;
-    void dropTimeHint();
     void emptied();
     void closePlayer();
     void seekTo(int ms);
-    void setSliderMode(int mode);
+    void resumeTicks();
     void restartTimer(int &id, int ms);
     void stopTimer(int &id);
 
@@ -119,18 +116,11 @@ private:
     OutputSide *outputs;
     int pageMode = 0;
     QPixmap idlePicture;
-    QPointer<ClueFrame> timeHint;
-    int timeHintTimerId = -1;
-    int timeHintStep = 0;
-    QPointer<ClueFrame> rangeHint;
-    int rangeHintTimerId = -1;
-    int rangeHintStep = 0;
+    RangeSelection *range;
     DemuxThread *player = nullptr;
     VolumeFrame *volumeFrame = nullptr;
     int volume = 50;
     int positionTimerId = -1;
-    bool sliderPressed = false;
-    bool auditioning = false;
     bool pausedOnLeave = false;
     bool listWasEmpty = true;
     bool active = false;

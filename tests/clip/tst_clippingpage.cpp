@@ -249,7 +249,7 @@ private slots:
         Ui::ClippingWidget *ui = form(*page);
         drop(*page, {"a.mp3", "b.mp3"});
         QCOMPARE(currentName(*page), QString("a.mp3"));
-        QVERIFY(Door::timeHint(*page) && !Door::timeHint(*page)->isHidden());
+        QVERIFY(Door::range(*page)->timeHint() && !Door::range(*page)->timeHint()->isHidden());
         MpvClient mpv;
         QTRY_VERIFY(mpv.open(Door::player(*page)->socketPath()));
         QTRY_VERIFY(mpv.get("path").toString().endsWith("a.mp3"));
@@ -274,8 +274,8 @@ private slots:
         click(row(*page, 0)->findChild<QPushButton *>("deleteButton"));
         QTRY_COMPARE(rows(*page), 0);
         QCOMPARE(ui->stackedWidget->currentIndex(), 0);
-        QVERIFY(!Door::timeHint(*page));
-        QCOMPARE(Door::timeHintTimerId(*page), -1);
+        QVERIFY(!Door::range(*page)->timeHint());
+        QCOMPARE(Door::range(*page)->timeHintTimerId(), -1);
         QVERIFY(!Door::player(*page));
         QVERIFY(!ui->widget_17->isEnabled());
 
@@ -374,14 +374,14 @@ private slots:
         QCOMPARE(ui->progressSlider->mode, 0);
         ui->tabWidget->setCurrentIndex(0);
         inject(*page, p("long.wav"), 80000);
-        QVERIFY(!Door::timeHint(*page)->isHidden());
+        QVERIFY(!Door::range(*page)->timeHint()->isHidden());
         QVERIFY(!ui->btnAudition->isHidden());
 
         ui->tabWidget->setCurrentIndex(1);
         QCOMPARE(ui->progressSlider->mode, 2);
         QCOMPARE(ui->progressSlider->partCount, 2);
         QVERIFY(ui->btnAudition->isHidden());
-        QVERIFY(Door::timeHint(*page)->isHidden());
+        QVERIFY(Door::range(*page)->timeHint()->isHidden());
         ui->countSelect->setCurrentIndex(3);
         QCOMPARE(ui->progressSlider->partCount, 5);
 
@@ -395,7 +395,7 @@ private slots:
         ui->tabWidget->setCurrentIndex(0);
         QCOMPARE(ui->progressSlider->mode, 1);
         QVERIFY(!ui->btnAudition->isHidden());
-        QVERIFY(!Door::timeHint(*page)->isHidden());
+        QVERIFY(!Door::range(*page)->timeHint()->isHidden());
     }
 
     void timesAndHandlesFollowEachOther()
@@ -432,11 +432,11 @@ private slots:
         QCOMPARE(ui->handStartTime_2->time(), QTime(0, 0, 1, 200));
 
         // A position tick while the slider is held changes nothing.
-        Door::sliderPressed(*page) = true;
+        emit slider->rangesliderPress();
         const int held = slider->currentValue();
         QTest::qWait(300);
         QCOMPARE(slider->currentValue(), held);
-        Door::sliderPressed(*page) = false;
+        emit slider->rangesliderRelease();
     }
 
     void audition()
@@ -457,7 +457,7 @@ private slots:
             click(ui->btnAudition);
             QVERIFY(ui->playCheck->isChecked());
             QTRY_COMPARE(mpv.get("pause").toBool(true), false);
-            QTRY_VERIFY_WITH_TIMEOUT(!Door::auditioning(*page), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!Door::range(*page)->auditioning(), 5000);
             QVERIFY2(t.elapsed() < 1300 + 1000 * round, qPrintable(QString::number(t.elapsed())));
             QVERIFY(!ui->playCheck->isChecked());
             QTRY_COMPARE(mpv.get("pause").toBool(false), true);
@@ -478,34 +478,34 @@ private slots:
         ui->inputList->setCurrentRow(1);
         ui->inputList->setCurrentRow(0);
         QCOMPARE(page->findChildren<ClueFrame *>().size(), 2); // made once
-        QVERIFY(Door::rangeHint(*page) && Door::timeHint(*page));
-        QCOMPARE(Door::rangeHint(*page)->kind(), 0);
-        QCOMPARE(Door::timeHint(*page)->kind(), 1);
+        QVERIFY(Door::range(*page)->rangeHint() && Door::range(*page)->timeHint());
+        QCOMPARE(Door::range(*page)->rangeHint()->kind(), 0);
+        QCOMPARE(Door::range(*page)->timeHint()->kind(), 1);
 
         // The range hint bobs 0 .. 10 .. 0 below the slider, one step a tick.
         const int base =
             ui->progressSlider->mapTo(page.get(), QPoint(0, 0)).y() + ui->progressSlider->height();
         pagekit::TickRecorder ticks(
-            page.get(), [&] { return Door::rangeHintTimerId(*page); },
-            [&] { return Door::rangeHint(*page)->y() - base; });
+            Door::range(*page), [&] { return Door::range(*page)->rangeHintTimerId(); },
+            [&] { return Door::range(*page)->rangeHint()->y() - base; });
         QTRY_VERIFY_WITH_TIMEOUT(ticks.samples.size() >= 44, 15000);
         QCOMPARE(pagekit::firstCycle(ticks.samples), pagekit::bobCycle());
 
         // Dragging a handle puts the range hint away for good.
         RangeSlider *slider = ui->progressSlider;
         pagekit::drag(slider, QPoint(8, 20), QPoint(60, 20));
-        QVERIFY(Door::rangeHint(*page)->isHidden());
+        QVERIFY(Door::range(*page)->rangeHint()->isHidden());
         QVERIFY(gUserInfo->clueTip);
 
         // Closing the time hint does the same for it.
-        click(Door::timeHint(*page)->findChild<QPushButton *>("pushButton"));
-        QVERIFY(Door::timeHint(*page)->isHidden());
+        click(Door::range(*page)->timeHint()->findChild<QPushButton *>("pushButton"));
+        QVERIFY(Door::range(*page)->timeHint()->isHidden());
         QVERIFY(gUserInfo->timeTip());
-        QCOMPARE(Door::timeHintTimerId(*page), -1);
+        QCOMPARE(Door::range(*page)->timeHintTimerId(), -1);
         ui->inputList->setCurrentRow(1);
         ui->inputList->setCurrentRow(0);
-        QVERIFY(Door::rangeHint(*page)->isHidden());
-        QVERIFY(Door::timeHint(*page)->isHidden());
+        QVERIFY(Door::range(*page)->rangeHint()->isHidden());
+        QVERIFY(Door::range(*page)->timeHint()->isHidden());
         QCOMPARE(page->findChildren<ClueFrame *>().size(), 2);
     }
 

@@ -252,7 +252,7 @@ private slots:
         f->handStartTime->setTime(QTime(0, 0).addMSecs(slider->maximum() - 800));
         QTest::mouseClick(f->btnAudition, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!f->playCheck->isChecked(), 6000);
-        QVERIFY(!Door::auditioning(*page));
+        QVERIFY(!Door::range(*page)->auditioning());
         const qint64 at = pts(*page);
         QTest::qWait(1000);
         QVERIFY(!f->playCheck->isChecked());
@@ -329,10 +329,11 @@ private slots:
         Ui::ExtractWidget *f = ui(*page);
         drop(*page, {"clip.mp4", "short.mp4"});
         QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
-        QVERIFY(Door::rangeHint(*page) && Door::timeHint(*page));
-        QCOMPARE(Door::rangeHint(*page)->kind(), 0);
-        QCOMPARE(Door::timeHint(*page)->kind(), 1);
-        QVERIFY(Door::rangeHint(*page)->isVisible() && Door::timeHint(*page)->isVisible());
+        QVERIFY(Door::range(*page)->rangeHint() && Door::range(*page)->timeHint());
+        QCOMPARE(Door::range(*page)->rangeHint()->kind(), 0);
+        QCOMPARE(Door::range(*page)->timeHint()->kind(), 1);
+        QVERIFY(Door::range(*page)->rangeHint()->isVisible() &&
+                Door::range(*page)->timeHint()->isVisible());
         f->inputList->setCurrentRow(1);
         f->inputList->setCurrentRow(0);
         QCOMPARE(page->findChildren<ClueFrame *>().size(), 2); // made once
@@ -342,19 +343,23 @@ private slots:
         const QPoint start = f->rbtnStart->mapTo(page.get(), QPoint(0, 0));
         {
             pagekit::TickRecorder range(
-                page.get(), [&] { return Door::rangeHintTimerId(*page); },
+                Door::range(*page), [&] { return Door::range(*page)->rangeHintTimerId(); },
                 [&] {
-                    return Door::rangeHint(*page)->y() - slider.y() - f->progressSlider->height();
+                    return Door::range(*page)->rangeHint()->y() - slider.y() -
+                           f->progressSlider->height();
                 });
             pagekit::TickRecorder time(
-                page.get(), [&] { return Door::timeHintTimerId(*page); },
-                [&] { return Door::timeHint(*page)->y() - start.y() - f->rbtnend->height(); });
+                Door::range(*page), [&] { return Door::range(*page)->timeHintTimerId(); },
+                [&] {
+                    return Door::range(*page)->timeHint()->y() - start.y() - f->rbtnend->height();
+                });
             QTRY_VERIFY_WITH_TIMEOUT(range.samples.size() >= 44 && time.samples.size() >= 44,
                                      20000);
             QCOMPARE(pagekit::firstCycle(range.samples), pagekit::bobCycle());
             QCOMPARE(pagekit::firstCycle(time.samples), pagekit::bobCycle());
-            QCOMPARE(Door::rangeHint(*page)->x(), slider.x() - 3);
-            QCOMPARE(Door::timeHint(*page)->x(), start.x() + 25 - Door::timeHint(*page)->width());
+            QCOMPARE(Door::range(*page)->rangeHint()->x(), slider.x() - 3);
+            QCOMPARE(Door::range(*page)->timeHint()->x(),
+                     start.x() + 25 - Door::range(*page)->timeHint()->width());
         }
 
         // An emptied list hides the range hint for the run and forgets the time hint,
@@ -365,13 +370,13 @@ private slots:
             QTest::mouseClick(f->clearinButton, Qt::LeftButton);
         }
         QCOMPARE(f->inputList->count(), 0);
-        QVERIFY(Door::rangeHint(*page)->isHidden());
-        QVERIFY(!Door::timeHint(*page));
-        QCOMPARE(Door::timeHintTimerId(*page), -1);
+        QVERIFY(Door::range(*page)->rangeHint()->isHidden());
+        QVERIFY(!Door::range(*page)->timeHint());
+        QCOMPARE(Door::range(*page)->timeHintTimerId(), -1);
         drop(*page, {"clip.mp4"});
         QTRY_VERIFY_WITH_TIMEOUT(pts(*page) > 0, 10000);
-        QVERIFY(Door::rangeHint(*page)->isHidden());
-        QVERIFY(Door::timeHint(*page) && Door::timeHint(*page)->isVisible());
+        QVERIFY(Door::range(*page)->rangeHint()->isHidden());
+        QVERIFY(Door::range(*page)->timeHint() && Door::range(*page)->timeHint()->isVisible());
     }
 
     void hintsGoForGood_data()
@@ -387,30 +392,33 @@ private slots:
         {
             auto page = playing();
             Ui::ExtractWidget *f = ui(*page);
-            QVERIFY(Door::rangeHint(*page) && Door::timeHint(*page));
+            QVERIFY(Door::range(*page)->rangeHint() && Door::range(*page)->timeHint());
             // Only the slider's own drags count.
             Door::slot_dragValueChange(*page);
-            QVERIFY(Door::rangeHint(*page)->isVisible());
+            QVERIFY(Door::range(*page)->rangeHint()->isVisible());
             QVERIFY(!gUserInfo->clueTip);
             if (drag) {
                 RangeSlider *slider = f->progressSlider;
                 const int x = rangeslider::valueToX(0, 0, slider->maximum(), slider->width());
                 pagekit::drag(slider, {x - 4, 20}, {x + 40, 20});
             } else {
-                QTest::mouseClick(Door::rangeHint(*page)->findChild<QPushButton *>("pushButton"),
-                                  Qt::LeftButton);
-                QCOMPARE(Door::rangeHintTimerId(*page), -1);
+                QTest::mouseClick(
+                    Door::range(*page)->rangeHint()->findChild<QPushButton *>("pushButton"),
+                    Qt::LeftButton);
+                QCOMPARE(Door::range(*page)->rangeHintTimerId(), -1);
             }
-            QVERIFY(Door::rangeHint(*page)->isHidden());
+            QVERIFY(Door::range(*page)->rangeHint()->isHidden());
             QVERIFY(gUserInfo->clueTip);
-            QTest::mouseClick(Door::timeHint(*page)->findChild<QPushButton *>("pushButton"),
-                              Qt::LeftButton);
-            QVERIFY(Door::timeHint(*page)->isHidden());
+            QTest::mouseClick(
+                Door::range(*page)->timeHint()->findChild<QPushButton *>("pushButton"),
+                Qt::LeftButton);
+            QVERIFY(Door::range(*page)->timeHint()->isHidden());
             QVERIFY(gUserInfo->timeTip());
-            QCOMPARE(Door::timeHintTimerId(*page), -1);
+            QCOMPARE(Door::range(*page)->timeHintTimerId(), -1);
             f->inputList->setCurrentRow(-1);
             f->inputList->setCurrentRow(0);
-            QVERIFY(Door::rangeHint(*page)->isHidden() && Door::timeHint(*page)->isHidden());
+            QVERIFY(Door::range(*page)->rangeHint()->isHidden() &&
+                    Door::range(*page)->timeHint()->isHidden());
             QCOMPARE(page->findChildren<ClueFrame *>().size(), 2);
         }
         // The flags are kept with the settings: the next run's page shows neither bubble.

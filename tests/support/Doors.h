@@ -37,12 +37,8 @@ template <class Page> struct PageDoor
     static auto &volume(Page &p) { return p.volume; }
     static void update_volume(Page &p, int value) { p.update_volume(value); }
 
-    // The range: its audition and its hint bubbles.
-    static auto &auditioning(Page &p) { return p.auditioning; }
+    // The range: its handles, fields, audition and hint bubbles.
+    static auto &range(Page &p) { return p.range; }
     static void on_btnAudition_clicked(Page &p) { p.on_btnAudition_clicked(); }
     static void slot_dragValueChange(Page &p) { p.slot_dragValueChange(); }
-    static auto &rangeHint(Page &p) { return p.rangeHint; }
-    static auto &timeHint(Page &p) { return p.timeHint; }
-    static auto &rangeHintTimerId(Page &p) { return p.rangeHintTimerId; }
-    static auto &timeHintTimerId(Page &p) { return p.timeHintTimerId; }
 };
