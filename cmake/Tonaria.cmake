@@ -1,3 +1,8 @@
+# Every test runs through this launcher: its own home, X display, D-Bus session
+# and sound server, so that tests running at once never share a pointer, a focus
+# or a sink.
+set(TONARIA_ISOLATED ${PROJECT_SOURCE_DIR}/tests/support/isolated)
+
 # tonaria_add_test(<name> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>] [REALTIME])
 # A Qt Test executable run by CTest. REALTIME tests measure playback or capture
 # against the clock, so they run alone rather than beside a loaded machine.
@@ -6,7 +11,7 @@ function(tonaria_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE TONARIA_TEST_NAME="${name}")
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${TONARIA_ISOLATED} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

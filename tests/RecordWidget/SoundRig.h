@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// The test sound server of scripts/test: the default sink "test_sink" and a
+// The sound server each test gets from tests/support/isolated: the default sink "test_sink" and a
 // stand-in microphone, the sink "test_mic" heard through the source
 // "test_mic_in" ("Test Microphone"). Tones are played only while a test needs
 // them, so other tests' sinks stay quiet.

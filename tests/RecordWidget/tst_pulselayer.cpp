@@ -74,6 +74,7 @@ private:
     QString baseline_;
     std::unique_ptr<Tone> systemTone_;
     std::unique_ptr<Tone> micTone_;
+    std::unique_ptr<ShortLatency> latency_;
 };
 
 void TestPulseLayer::initTestCase()
@@ -88,6 +89,7 @@ void TestPulseLayer::initTestCase()
 
 void TestPulseLayer::cleanupTestCase()
 {
+    latency_.reset();
     systemTone_.reset();
     micTone_.reset();
     if (!baseline_.isEmpty())
@@ -258,6 +260,7 @@ void TestPulseLayer::captureFromEachSource()
     if (!systemTone_) {
         systemTone_.reset(new Tone(kSystemSink, kSystemTone));
         micTone_.reset(new Tone(kMicSink, kMicTone));
+        latency_ = std::make_unique<ShortLatency>();
     }
     QVERIFY(systemTone_->running());
     QVERIFY(micTone_->running());
@@ -309,6 +312,7 @@ void TestPulseLayer::captureFromEachSource()
 
 void TestPulseLayer::quitRemovesAggregate()
 {
+    latency_.reset();
     systemTone_.reset();
     micTone_.reset();
     OCInterface *oc = OCInterface::instance();

@@ -34,7 +34,6 @@ class TestClipOutputs : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
-    pagekit::OwnSoundServer sound;
     QStringList sounds;
     int outCount = 0;
 
@@ -118,8 +117,6 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(makePrivateFolder(appDataFolder()));
-        if (!sound.start(dir.filePath("sound")))
-            qWarning() << "no sound server of its own; using the shared one";
         initTonariaResources();
         testmedia::useSystemTools();
         gUserInfo->clueTip = true;

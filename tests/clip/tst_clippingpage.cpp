@@ -41,7 +41,6 @@ class TestClippingPage : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
-    pagekit::OwnSoundServer sound;
 
     QString p(const QString &name) const { return dir.filePath(name); }
 
@@ -133,8 +132,6 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(makePrivateFolder(appDataFolder()));
-        if (!sound.start(dir.filePath("sound")))
-            qWarning() << "no sound server of its own; using the shared one";
         initTonariaResources();
         testmedia::useSystemTools();
         QDir(dir.path()).mkpath("folder/sub.mp3");

@@ -61,7 +61,6 @@ class TestConvertPage : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
-    pagekit::OwnSoundServer sound;
     int outCount = 0;
 
     QString p(const QString &name) const { return dir.filePath(name); }
@@ -236,8 +235,6 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(makePrivateFolder(appDataFolder()));
-        if (!sound.start(dir.filePath("sound")))
-            qWarning() << "no sound server of its own; using the shared one";
         initTonariaResources();
         testmedia::useSystemTools();
         gUserInfo->soundBase = QStringLiteral("qrc:/Res/STD/");

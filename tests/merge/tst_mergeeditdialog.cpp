@@ -28,7 +28,6 @@ class TestMergeEditDialog : public QObject
     Q_OBJECT
 
     QTemporaryDir media;
-    pagekit::OwnSoundServer sound;
 
     static MediaProfile profileOf(const QString &path, int durationMs)
     {
@@ -52,7 +51,6 @@ private slots:
         initTonariaResources();
         registerMediaProfile();
         testmedia::useSystemTools();
-        sound.start(media.path() + "/sound");
     }
 
     // tab: 0 one range, 1 equal parts, 2 fixed length. arg: the handles

@@ -103,9 +103,9 @@ inline QList<int> firstCycle(const QList<int> &samples)
     return {};
 }
 
-// A sound server of the test's own: its previews and end sounds then neither reach
-// nor disturb the tests that listen to the shared one meanwhile. While it lives,
-// this process and its children talk to it.
+// A second sound server, with devices of the test's own, that the test may take
+// down (the first one is the test's own too, from tests/support/isolated). While
+// it lives, this process and its children talk to it.
 class OwnSoundServer
 {
 public:
