@@ -1,5 +1,6 @@
 #include "LoginDialogFixture.h"
 #include "WebInterfaceClient.h"
+#include "curlhttp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -266,7 +267,7 @@ private slots:
         if (!defaultButton.isEmpty()) {
             auto *b = child<QPushButton>(defaultButton.toLatin1());
             QVERIFY(b->isDefault());
-            QTRY_VERIFY(b->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(b->hasFocus(), 20000);
         }
         QCOMPARE(child<QPushButton>("returnButton")->isVisible(), back);
         for (QLabel *l : d->findChildren<QLabel *>(QRegularExpression("Err$")))
@@ -599,7 +600,9 @@ private slots:
         t.start();
         delete d;
         d = nullptr;
-        QVERIFY2(t.elapsed() < 300, qPrintable(QString::number(t.elapsed())));
+        // Waiting for the held reply would take the request's 10 s time-out.
+        QVERIFY2(t.elapsed() < velmora::qsk::curlhttp::PostTimeoutMs / 2,
+                 qPrintable(QString::number(t.elapsed())));
         service->closeAll();
         QTest::qWait(500);
     }

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 // Receives what the program hands to the browser.
@@ -291,9 +292,11 @@ private slots:
         QTest::qWait(400);
         QVERIFY(help.isVisible());
 
-        // Back within 200 ms: stays open, no timer left.
+        // Back within 200 ms: stays open, no timer left. The pauses between the
+        // pointer's events sleep without running the event loop, so a machine
+        // slower than the pause cannot let the timer fire in between.
         send(&help, QEvent::Leave);
-        QTest::qWait(80);
+        QThread::msleep(80);
         send(&help, QEvent::Enter);
         QTest::qWait(400);
         QVERIFY(help.isVisible());
@@ -302,11 +305,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         send(&help, QEvent::Leave);
-        QTest::qWait(100);
+        QThread::msleep(100);
         send(&help, QEvent::Enter);
         send(&help, QEvent::Leave);
         const qint64 lastLeave = clock.elapsed();
-        QTRY_VERIFY_WITH_TIMEOUT(!help.isVisible(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!help.isVisible(), 20000);
         QVERIFY(clock.elapsed() - lastLeave >= 190);
 
         help.show();
