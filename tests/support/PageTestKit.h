@@ -179,4 +179,25 @@ private:
     bool serverSet = false;
 };
 
+// Counts the batch ends (succ or fail) of the rows it watches. A test waits for
+// the ends it expects and then checks what the rows and the page show, so that a
+// page that restarts a row or never ends its batch fails at once, by name,
+// rather than when a wait's cap runs out.
+class RowEnds : public QObject
+{
+public:
+    template <class Row> void watch(Row *row)
+    {
+        connect(row, &Row::succ, this, [this] { ++count; });
+        connect(row, &Row::fail, this, [this] { ++count; });
+    }
+    template <class Row> void watch(const QList<Row *> &rows)
+    {
+        for (Row *row : rows)
+            watch(row);
+    }
+
+    int count = 0;
+};
+
 } // namespace pagekit

@@ -6,6 +6,7 @@
 #include "Doors.h"
 #include "MediaProbe.h"
 #include "PageAdder.h"
+#include "PageTestKit.h"
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
@@ -227,7 +228,8 @@ private slots:
         AtempoItem *done = row(page.get(), 0), *running = row(page.get(), 1),
                    *unticked = row(page.get(), 2), *idle = row(page.get(), 3);
         done->findChild<QPushButton *>("btnAtempo")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(done->state(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(done->state() != 1, 60000);
+        QCOMPARE(done->state(), 2);
         running->findChild<QPushButton *>("btnAtempo")->click();
         tick(unticked, false);
         chooseBulk(page.get(), 6);
@@ -245,6 +247,9 @@ private slots:
         const QString folder = freshOutput();
         auto page = makePage(0);
         addRows(page.get(), shortSong, 5);
+        pagekit::RowEnds ends;
+        for (int i = 0; i < 5; ++i)
+            ends.watch(row(page.get(), i));
         tick(row(page.get(), 1), false);
         tick(row(page.get(), 4), false);
         // Ticked once the first row has ended, before the batch has passed it.
@@ -263,7 +268,8 @@ private slots:
         QCOMPARE(footer(page.get()), 1);
         QCOMPARE(row(page.get(), 0)->state(), 1);
         page->findChild<QPushButton *>("startStaticButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(footer(page.get()), 0, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 4, 120000);
+        QCOMPARE(footer(page.get()), 0);
         sampler.stop();
         QCOMPARE(most, 1);
         for (int i = 0; i < 4; ++i)
@@ -281,8 +287,12 @@ private slots:
         missing.baseName = "missing";
         addRows(page.get(), missing, 1);
         addRows(page.get(), shortSong, 1);
+        pagekit::RowEnds ends;
+        ends.watch(row(page.get(), 0));
+        ends.watch(row(page.get(), 1));
         page->findChild<QPushButton *>("startStaticButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(footer(page.get()), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 2, 60000);
+        QCOMPARE(footer(page.get()), 0);
         QCOMPARE(row(page.get(), 0)->state(), 3);
         QCOMPARE(row(page.get(), 1)->state(), 2);
     }

@@ -192,7 +192,9 @@ private slots:
         button(page.get(), "startStaticButton")->click();
         QCOMPARE(footer(*page), 1);
         QCOMPARE(r->state(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(r->state(), 3, cause == "ffmpeg" ? 2000 : 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(succ.count() + fail.count() > 0,
+                                 cause == "ffmpeg" ? 10000 : 30000);
+        QCOMPARE(r->state(), 3);
         QVERIFY(failureLineShown(r));
         QCOMPARE(fail.count(), 1);
         QCOMPARE(succ.count(), 0);
@@ -240,7 +242,8 @@ private slots:
         BGMItem *r = addRow(*page, song, music);
         QSignalSpy succ(r, &BGMItem::succ), fail(r, &BGMItem::fail);
         button(r, "btnBGM")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(r->state(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->state() != 1, 30000);
+        QCOMPARE(r->state(), 2);
         QCOMPARE(r->outputPath(), gUserInfo->outputFolder + "/song.mp3");
         r->setBgmProfile(profileOf(song));
         QCOMPARE(r->state(), 2);
@@ -251,7 +254,8 @@ private slots:
         r->setState(3);
         button(r, "btnBGM")->click();
         QCOMPARE(r->state(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(r->state(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->state() != 1, 30000);
+        QCOMPARE(r->state(), 2);
         QCOMPARE(succ.count() + fail.count(), 0);
         button(r, "removeButton")->click();
         QVERIFY(r->hasNoBgm());
@@ -265,15 +269,17 @@ private slots:
     void batchSkipsRowsWithoutMusic()
     {
         auto page = makePage();
-        addRow(*page, song, music);
-        addRow(*page, song);
-        addRow(*page, song, music);
+        pagekit::RowEnds ends;
+        ends.watch(addRow(*page, song, music));
+        ends.watch(addRow(*page, song));
+        ends.watch(addRow(*page, song, music));
         QSignalSpy banner(page.get(), &AddBGMWidget::show_notexist);
         button(page.get(), "startStaticButton")->click();
         QCOMPARE(banner.count(), 1);
         QCOMPARE(banner.first().first().toString(), QString("请添加背景音乐"));
         QCOMPARE(footer(*page), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(footer(*page), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 2, 60000);
+        QCOMPARE(footer(*page), 0);
         QCOMPARE(states(*page), (QList<int>{2, 0, 2}));
         QCOMPARE(banner.count(), 1);
         QCOMPARE(nskit::filesIn(gUserInfo->outputFolder), (QStringList{"song.mp3", "song_1.mp3"}));
@@ -385,6 +391,8 @@ private slots:
         BGMItem *started = addRow(*page, longSong, music);
         addRow(*page, song, music);
         addRow(*page, song);
+        pagekit::RowEnds ends;
+        ends.watch(started);
         button(page.get(), "startStaticButton")->click();
         std::unique_ptr<QTimer> yes(pagekit::answerModals([](QWidget *modal) {
             QVERIFY(qobject_cast<ConfirmDialog *>(modal));
@@ -395,7 +403,8 @@ private slots:
         QCOMPARE(row(*page, 0), started);
         QVERIFY(button(page.get(), "startStaticButton")->isEnabled());
         QCOMPARE(footer(*page), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(footer(*page), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 1, 60000);
+        QCOMPARE(footer(*page), 0);
         QCOMPARE(started->state(), 2);
         verifyNothingLeft();
     }

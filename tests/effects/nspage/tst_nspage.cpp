@@ -150,7 +150,9 @@ private slots:
         t.start();
         button(page.get(), "startStaticButton")->click();
         QCOMPARE(footer(*page), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(r->state(), 3, cause == "ffmpeg" ? 2000 : 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(succ.count() + fail.count() > 0,
+                                 cause == "ffmpeg" ? 10000 : 30000);
+        QCOMPARE(r->state(), 3);
         QVERIFY(failureLineShown(r));
         QCOMPARE(fail.count(), 1);
         QCOMPARE(succ.count(), 0);
@@ -215,7 +217,8 @@ private slots:
         QCOMPARE(r->state(), 1);
         QVERIFY(!r->isEnabled());
         QCOMPARE(footer(*page), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(r->state(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->state() != 1, 30000);
+        QCOMPARE(r->state(), 2);
         QCOMPARE(succ.count() + fail.count(), 0);
         QCOMPARE(r->outputPath(), gUserInfo->outputFolder + "/song.mp3");
         QVERIFY(QFileInfo(r->outputPath()).size() > 0);
@@ -229,12 +232,16 @@ private slots:
         const QString bad = p(QString::number(runs) + "/bad.mp3");
         nskit::writeBytes(bad, "no audio here");
         auto page = makePage();
-        for (const QString &f : {song, bad, song})
+        pagekit::RowEnds ends;
+        for (const QString &f : {song, bad, song}) {
             addRow(*page, f);
+            ends.watch(row(*page, list(*page)->count() - 1));
+        }
         button(page.get(), "startStaticButton")->click();
         QCOMPARE(footer(*page), 1);
         QCOMPARE(states(*page), (QList<int>{1, 0, 0}));
-        QTRY_COMPARE_WITH_TIMEOUT(footer(*page), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 3, 60000);
+        QCOMPARE(footer(*page), 0);
         QCOMPARE(states(*page), (QList<int>{2, 3, 2}));
         QCOMPARE(nskit::filesIn(gUserInfo->outputFolder), (QStringList{"song.mp3", "song_1.mp3"}));
         // Start again with nothing idle: nothing runs.
@@ -249,12 +256,16 @@ private slots:
     {
         auto page = makePage();
         addRow(*page, longSong);
+        pagekit::RowEnds ends;
+        ends.watch(row(*page, 0));
         button(page.get(), "startStaticButton")->click();
         QList<QUrl> urls{QUrl::fromLocalFile(song)};
         page->addDrap(urls);
         QTRY_COMPARE_WITH_TIMEOUT(list(*page)->count(), 2, 30000);
+        ends.watch(row(*page, 1)); // it waits for the long first row
         QTRY_VERIFY(page->findChildren<MenuDialog *>().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(footer(*page), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 2, 60000);
+        QCOMPARE(footer(*page), 0);
         QCOMPARE(states(*page), (QList<int>{2, 2}));
         verifyNothingLeft();
     }
@@ -266,6 +277,8 @@ private slots:
         for (const QString &f : {longSong, song, song})
             addRow(*page, f);
         NSItem *started = row(*page, 0);
+        pagekit::RowEnds ends;
+        ends.watch(started);
         button(page.get(), "startStaticButton")->click();
         std::unique_ptr<QTimer> yes(pagekit::answerModals([](QWidget *modal) {
             QVERIFY(qobject_cast<ConfirmDialog *>(modal));
@@ -275,7 +288,8 @@ private slots:
         QCOMPARE(list(*page)->count(), 1);
         QCOMPARE(row(*page, 0), started);
         QCOMPARE(footer(*page), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(started->state(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 1, 60000);
+        QCOMPARE(started->state(), 2);
         QCOMPARE(footer(*page), 0);
         // Removing the last row shows the big add button; the footer stays as it is.
         button(started, "deleteButton")->click();
