@@ -33,6 +33,12 @@ int openPidfd(pid_t pid)
 #endif
 }
 
+void removeFiles(const QStringList &files)
+{
+    for (const QString &f : files)
+        QFile::remove(f);
+}
+
 // Waits up to `ms` for the quiet child and reaps it; true with its status when gone.
 bool reapPid(pid_t pid, int pidfd, int ms, siginfo_t *info)
 {
@@ -76,20 +82,23 @@ public:
         return *reaper;
     }
 
-    // Called on the process's thread; the process must have no parent.
-    void take(QProcess *process)
+    // Called on the process's thread; the process must have no parent. The
+    // leftovers are removed once it is gone.
+    void take(QProcess *process, const QStringList &leftovers)
     {
         process->moveToThread(this);
         std::lock_guard<std::mutex> lock(mutex);
-        entries.push_back({process, QDeadlineTimer(ChildProcess::kStopGraceMs), false});
+        entries.push_back(
+            {process, QDeadlineTimer(ChildProcess::kStopGraceMs), false, -1, -1, leftovers});
         wake.notify_all();
     }
 
     // A stopped quiet child; the reaper closes its pidfd.
-    void take(pid_t pid, int pidfd)
+    void take(pid_t pid, int pidfd, const QStringList &leftovers)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        entries.push_back({nullptr, QDeadlineTimer(ChildProcess::kStopGraceMs), false, pid, pidfd});
+        entries.push_back(
+            {nullptr, QDeadlineTimer(ChildProcess::kStopGraceMs), false, pid, pidfd, leftovers});
         wake.notify_all();
     }
 
@@ -123,6 +132,7 @@ protected:
                     if (reapPid(it->pid, -1, 0, nullptr)) {
                         if (it->pidfd >= 0)
                             ::close(it->pidfd);
+                        removeFiles(it->leftovers);
                         it = entries.erase(it);
                         continue;
                     }
@@ -136,6 +146,7 @@ protected:
                 p->waitForFinished(0);
                 if (p->state() == QProcess::NotRunning) {
                     delete p;
+                    removeFiles(it->leftovers);
                     it = entries.erase(it);
                     continue;
                 }
@@ -162,6 +173,7 @@ private:
         bool killed;
         pid_t pid = -1;
         int pidfd = -1;
+        QStringList leftovers;
     };
     std::mutex mutex;
     std::condition_variable wake;
@@ -323,7 +335,7 @@ bool ChildProcess::waitForEnd(int ms)
     return ended_;
 }
 
-void ChildProcess::stop()
+void ChildProcess::stop(const QStringList &leftovers)
 {
     if (quiet_) {
         quiet_ = false;
@@ -334,16 +346,21 @@ void ChildProcess::stop()
             if (reapPid(pid_t(pid_), pidfd_, 5, nullptr)) {
                 if (pidfd_ >= 0)
                     ::close(pidfd_);
+                removeFiles(leftovers);
             } else {
-                Reaper::instance().take(pid_t(pid_), pidfd_);
+                Reaper::instance().take(pid_t(pid_), pidfd_, leftovers);
             }
+        } else {
+            removeFiles(leftovers);
         }
         pid_ = -1;
         pidfd_ = -1;
         return;
     }
-    if (!process_)
+    if (!process_) {
+        removeFiles(leftovers);
         return;
+    }
     QProcess *p = process_;
     process_ = nullptr;
     p->disconnect(this);
@@ -354,9 +371,10 @@ void ChildProcess::stop()
     }
     if (p->state() == QProcess::NotRunning) {
         delete p;
+        removeFiles(leftovers);
         return;
     }
-    Reaper::instance().take(p);
+    Reaper::instance().take(p, leftovers);
 }
 
 bool ChildProcess::reapAll(int ms)

@@ -47,8 +47,10 @@ public:
 
     // Terminates the child and hands it to the reaper, which kills it when
     // the grace has passed; returns after a few milliseconds at most. No
-    // ended() follows a stop.
-    void stop();
+    // ended() follows a stop. `leftovers`, files the child writes, are removed
+    // once it is gone: a child still ending could make one again after its
+    // owner had removed it.
+    void stop(const QStringList &leftovers = {});
 
     // Waits once for every child handed to the reaper, killing those still
     // alive when `ms` runs out; true when none is left.

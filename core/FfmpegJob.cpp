@@ -129,11 +129,15 @@ float FfmpegJob::progress()
     return lastProgress;
 }
 
-bool FfmpegJob::stop()
+bool FfmpegJob::stop(const QStringList &outputs)
 {
     if (!process)
         return false;
-    process->stop();
+    // ffmpeg opens its files one after the other: one stopped right after its
+    // start may still make them after they were removed here. The progress
+    // file is this job's alone and goes now as well.
+    process->stop(QStringList(outputs) << progressFile);
+    QFile::remove(progressFile);
     delete process;
     process = nullptr;
     return true;

@@ -22,7 +22,9 @@ public:
     void start();
     float progress();
     bool failed();
-    bool stop();
+    // Ends the run. Its progress file and `outputs` are removed once ffmpeg is
+    // gone.
+    bool stop(const QStringList &outputs = {});
 
     // `f` runs once, on `context`'s thread, when the run has ended (exit,
     // failed start, crash), so the owner need not wait for its next poll.

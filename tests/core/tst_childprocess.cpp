@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -17,16 +18,20 @@ class TestChildProcess : public QObject
 
     // A zombie counts as alive: a child nobody reaped is a fault.
     static bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
-    static bool ignoresTerm(qint64 pid)
+    // Whether the process's signal mask `field` ("SigIgn:", "SigCgt:") holds SIGTERM.
+    static bool termIn(qint64 pid, const QByteArray &field)
     {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
         if (!status.open(QIODevice::ReadOnly))
             return false;
         for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("SigIgn:"))
-                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+            if (line.startsWith(field))
+                return (line.mid(field.size()).trimmed().toULongLong(nullptr, 16) >>
+                        (SIGTERM - 1)) &
+                       1;
         return false;
     }
+    static bool ignoresTerm(qint64 pid) { return termIn(pid, "SigIgn:"); }
 
     // Starts the helper that ignores SIGTERM and waits until it said so.
     static bool startStubborn(ChildProcess &child)
@@ -157,6 +162,42 @@ private slots:
         QVERIFY(t.elapsed() >= ChildProcess::kStopGraceMs);
         QTRY_COMPARE(ChildProcess::reaping(), 0);
         QCOMPARE(ended.count(), 0);
+    }
+
+    // The files a stopped child writes go once it is gone, also one it makes on its
+    // way out: removed at the stop, they would be made again.
+    void leftoversGoWithTheChild_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("with channels") << false;
+        QTest::newRow("quiet") << true;
+    }
+    void leftoversGoWithTheChild()
+    {
+        QFETCH(bool, quiet);
+        QTemporaryDir dir;
+        const QString existing = dir.filePath("existing"), late = dir.filePath("late");
+        QVERIFY(QFile(existing).open(QIODevice::WriteOnly));
+        ChildProcess child;
+        if (quiet)
+            child.startQuiet(helper(), {"file-on-term", late});
+        else
+            child.start(helper(), {"file-on-term", late});
+        // Ready once the helper itself catches SIGTERM: the forked copy of this test
+        // catches it too, until its exec.
+        const auto ready = [&child] {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child.processId()));
+            return child.processId() > 0 && cmdline.open(QIODevice::ReadOnly) &&
+                   cmdline.readAll().contains("file-on-term") &&
+                   termIn(child.processId(), "SigCgt:");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ready(), 10000);
+        const qint64 pid = child.processId();
+        child.stop({existing, late});
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
+        QTRY_VERIFY(!QFile::exists(late));
+        QVERIFY(!QFile::exists(existing));
+        QTRY_COMPARE(ChildProcess::reaping(), 0);
     }
 
     void terminateIsEnoughForMost()
