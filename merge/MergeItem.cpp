@@ -26,12 +26,9 @@ MergeItem::MergeItem(QWidget *parent) : QWidget(parent), ui(new Ui::MergeItem)
 
 MergeItem::~MergeItem()
 {
-    if (job) {
-        // The page normally stops rows first; a row going away mid-run must not
-        // leave ffmpeg or a half-written intermediate behind.
-        endJob();
-        removeIntermediate();
-    }
+    // The page normally stops rows first; a row going away mid-run must not
+    // leave ffmpeg or a half-written intermediate behind.
+    stopTranscode();
     delete ui;
 }
 
@@ -158,14 +155,14 @@ void MergeItem::startTranscode()
     state_ = Running;
 }
 
-void MergeItem::endJob()
+void MergeItem::endJob(const QStringList &leftovers)
 {
     if (pollTimer) {
         killTimer(pollTimer);
         pollTimer = 0;
     }
     if (job) {
-        job->stop();
+        job->stop(leftovers);
         delete job;
         job = nullptr;
     }
@@ -173,7 +170,12 @@ void MergeItem::endJob()
 
 void MergeItem::stopTranscode()
 {
-    endJob();
+    if (job) {
+        // The partial intermediate goes once ffmpeg is gone: one stopped right after
+        // its start may make it only then.
+        endJob({intermediate});
+        intermediate.clear();
+    }
     state_ = New;
 }
 

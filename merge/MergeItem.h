@@ -73,7 +73,7 @@ protected:
 
 private:
     void poll();
-    void endJob();
+    void endJob(const QStringList &leftovers = {});
     void setHighlighted(bool on);
     void showName();
 

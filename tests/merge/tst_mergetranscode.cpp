@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(row.state(), int(MergeItem::New));
         QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 5000);
         row.removeIntermediate();
-        QCOMPARE(dataFiles(), before); // progress file and intermediate gone
+        QTRY_COMPARE(dataFiles(), before); // progress file and intermediate gone
     }
 
     void missingSourceFails()
@@ -193,7 +193,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dataFiles().size() > before.size(), 10000);
         row.reset();
         QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 5000);
-        QCOMPARE(dataFiles(), before);
+        QTRY_COMPARE(dataFiles(), before);
     }
 };
 
