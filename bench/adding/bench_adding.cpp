@@ -11,6 +11,7 @@
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
+#include "WaitFor.h"
 #include "init_resources.h"
 
 #include <QApplication>
@@ -78,8 +79,7 @@ int main(int argc, char *argv[])
     const double cpuStart = threadCpuMs();
     QList<QUrl> urls{QUrl::fromLocalFile(folder)};
     page->addDrap(urls);
-    while (list->count() < files && timer.elapsed() < 600000)
-        QTest::qWait(5);
+    testsupport::waitFor([&] { return list->count() >= files; }, 600000);
     const qint64 pageMs = timer.elapsed();
     const double cpuMs = threadCpuMs() - cpuStart;
     if (list->count() != files) {
@@ -87,8 +87,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     // Let the add finish before the window goes.
-    while (QApplication::activeModalWidget() && timer.elapsed() < 600000)
-        QTest::qWait(10);
+    testsupport::waitFor([] { return !QApplication::activeModalWidget(); }, 600000);
 
     const int cores = QThread::idealThreadCount();
     QProcess xargs;

@@ -40,15 +40,7 @@
 namespace {
 
 using testsupport::shellQuoted;
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
+using testsupport::waitFor;
 
 // Runs the same command lines as `side`'s rows one after another in a shell; its time
 // in ms, or -1.

@@ -10,6 +10,7 @@
 #include "RecordWidget.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
+#include "WaitFor.h"
 #include "init_resources.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+using testsupport::waitFor;
 
 int main(int argc, char *argv[])
 {
@@ -59,8 +62,7 @@ int main(int argc, char *argv[])
     // The recorder carries a press out on its own thread.
     auto pressStart = [&] {
         start->click();
-        while (page->pressPending())
-            QTest::qWait(20);
+        waitFor([&] { return !page->pressPending(); }, 60000);
     };
     shot("idle");
 
@@ -77,8 +79,7 @@ int main(int argc, char *argv[])
     QTest::qWait(2200);
     stop->click();
     page->waitForRecorder();
-    while (page->recorder()->backEnd()->runningJoins() > 0)
-        QTest::qWait(50);
+    waitFor([&] { return page->recorder()->backEnd()->runningJoins() == 0; }, 60000);
     shot("two-rows");
 
     page->slotEnterTips();
@@ -96,7 +97,6 @@ int main(int argc, char *argv[])
     QMetaObject::invokeMethod(format, "activated", Q_ARG(QString, QStringLiteral("WAV")));
     stop->click();
     page->waitForRecorder();
-    while (page->recorder()->backEnd()->runningJoins() > 0)
-        QTest::qWait(50);
+    waitFor([&] { return page->recorder()->backEnd()->runningJoins() == 0; }, 60000);
     return 0;
 }

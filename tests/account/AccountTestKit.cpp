@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -16,7 +15,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTest>
 
 #include <cstdio>
 
@@ -207,15 +205,6 @@ QByteArray portraitPng()
     return bytes;
 }
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
 bool MemorySecretStore::read(QByteArray *token)
 {
     token->clear();
@@ -307,15 +296,6 @@ QString startShot(int argc, char **argv, const char *name, Pki &pki, FakeAccount
     }
     writeSettings(service.host(), pki.caFile, service.signKey);
     return out;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
 }
 
 } // namespace acctest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SecretStore.h"
+#include "WaitFor.h"
 #include "WebInterfaceClient.h"
 
 #include <QColor>
@@ -122,9 +123,6 @@ QByteArray noisePng(int width, int height);
 // A PNG portrait (a figure on orange) for the screenshot programs.
 QByteArray portraitPng();
 
-// Runs the event loop until `done` holds or `ms` have passed; returns `done`.
-bool waitUntil(const std::function<bool()> &done, int ms);
-
 extern const QByteArray kDeviceId;
 extern const QByteArray kSoftName;
 
@@ -136,7 +134,6 @@ std::unique_ptr<WebInterfaceClient> makeClient(ReplySink *sink, int hostMode = 0
 // one) made, a data folder of their own, the fake service started and the
 // settings pointing at it. An empty result means no service.
 QString startShot(int argc, char **argv, const char *name, Pki &pki, FakeAccountService &service);
-// Runs events until `done` holds or `ms` have passed.
-bool waitFor(const std::function<bool()> &done, int ms);
+using testsupport::waitFor;
 
 } // namespace acctest

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     auto *head = w.findChild<QLabel *>("headLabel");
-    if (!acctest::waitUntil(
+    if (!acctest::waitFor(
             [&] { return QFile::exists(UserManager::headImagePath(false)) && head->isVisible(); },
             20000))
         return 1;

@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     auto *headLabel = w.findChild<QLabel *>("headLabel");
-    if (!acctest::waitUntil(
+    if (!acctest::waitFor(
             [&] {
                 return QFile::exists(UserManager::headImagePath(false)) && headLabel->isVisible();
             },
@@ -83,9 +83,9 @@ int main(int argc, char *argv[])
     // The real pointer onto the header's account control opens the panel.
     const auto hover = [&] {
         QCursor::setPos(w.mapToGlobal(QPoint(w.width() / 2, w.height() - 20)));
-        acctest::waitUntil([&] { return !panel->isVisible(); }, 3000);
+        acctest::waitFor([&] { return !panel->isVisible(); }, 3000);
         QCursor::setPos(control->mapToGlobal(control->rect().center()));
-        acctest::waitUntil([&] { return panel->isVisible(); }, 3000);
+        acctest::waitFor([&] { return panel->isVisible(); }, 3000);
         QTest::qWait(400);
     };
     hover();

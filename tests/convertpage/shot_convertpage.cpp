@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
+#include "WaitFor.h"
 #include "init_resources.h"
 
 #include <QAbstractItemView>
@@ -31,14 +32,7 @@ static void settle(int ms)
     QTest::qWait(ms);
 }
 
-static bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
+using testsupport::waitFor;
 
 int main(int argc, char *argv[])
 {

@@ -11,6 +11,7 @@
 #include "SwitchFrame.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
+#include "WaitFor.h"
 #include "init_resources.h"
 
 #include <QApplication>
@@ -29,14 +30,7 @@
 #include <cstdio>
 #include <functional>
 
-static bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
+using testsupport::waitFor;
 
 int main(int argc, char *argv[])
 {
