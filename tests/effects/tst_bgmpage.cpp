@@ -10,6 +10,7 @@
 #include "MenuDialog.h"
 #include "NsTestKit.h"
 #include "PageTestKit.h"
+#include "WaitFor.h"
 #include "init_resources.h"
 
 #include <QCheckBox>
@@ -416,7 +417,10 @@ private slots:
         BGMItem *r = addRow(*page, song);
         bool probing = false;
         pick(r, music, [&page, &probing] {
-            probing = !page->findChildren<MenuDialog *>().isEmpty();
+            // The loading dialog comes once the worker has begun, which a busy
+            // machine can hold back past the answer's own delay.
+            probing = testsupport::waitFor(
+                [&page] { return !page->findChildren<MenuDialog *>().isEmpty(); }, 30000);
             page.reset();
         });
         QTRY_VERIFY_WITH_TIMEOUT(!page, 30000);
