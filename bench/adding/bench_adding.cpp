@@ -1,32 +1,42 @@
-// Adding a folder of short MP3 files to the conversion page, from the drop until
-// the last row is listed, against ffprobe over the same files run by
-// "xargs -P<cores>" plus the adder's 1 s pause. The last line is "ratio <page/loop>".
+// Adding a folder of short files to one page, from the drop until the last row is
+// listed and the loading dialog is gone, against ffprobe over the same files run by
+// "xargs -P<cores>" plus the adder's 1 s pause; then clearing the list. Prints the
+// clearing time, the page's main-thread CPU and resident memory per row, and last
+// "ratio <page/loop>".
 //
-//   bench_adding [files] [seconds-of-audio]     (defaults 200 2)
+//   bench_adding [files] [seconds-of-audio] [page]     (defaults 200 2 convert)
 //
-// Runs headless (offscreen) unless a display is chosen with QT_QPA_PLATFORM.
+// page: convert cut merge extract speed volume noise music (the extraction page
+// gets short videos). Runs headless (offscreen) unless a display is chosen with
+// QT_QPA_PLATFORM, with a sound server of its own for the previews.
 
+#include "BenchKit.h"
 #include "MainWindow.h"
-#include "NewConvertWidget.h"
+#include "PageTestKit.h"
 #include "Paths.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
-#include "WaitFor.h"
 #include "init_resources.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +47,35 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
+
+double residentKib()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0 : 0;
+}
+
+struct PageInfo
+{
+    const char *name;   // the argument
+    const char *object; // the page's object name
+    const char *tab;    // its switch-bar tab
+    const char *list;
+    const char *clear;
+};
+
+const PageInfo kPages[] = {
+    {"convert", "convert", "frame_4", "convertList", "clearButton"},
+    {"cut", "clip", "frame_1", "inputList", "clearinButton"},
+    {"merge", "merge", "frame_2", "mergeList", "clearButton"},
+    {"extract", "extract", "frame_3", "inputList", "clearinButton"},
+    {"speed", "atempo", "frameAtempo", "atempoList", "clearButton"},
+    {"volume", "voice", "frameVoice", "atempoList", "clearButton"},
+    {"noise", "ns", "frameNS", "atempoList", "clearButton"},
+    {"music", "bgm", "frameBGM", "atempoList", "clearButton"},
+};
 
 } // namespace
 
@@ -49,45 +88,123 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int files = argc > 1 ? atoi(argv[1]) : 200;
     const double seconds = argc > 2 ? atof(argv[2]) : 2.0;
+    const QString pageName = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("convert");
+    const PageInfo *info = nullptr;
+    for (const PageInfo &p : kPages)
+        if (pageName == QLatin1String(p.name))
+            info = &p;
+    if (!info || files < 1) {
+        std::fprintf(stderr, "usage: bench_adding [files] [seconds-of-audio] "
+                             "[convert|cut|merge|extract|speed|volume|noise|music]\n");
+        return 2;
+    }
+    const bool video = pageName == QLatin1String("extract");
 
     initTonariaResources();
     makePrivateFolder(appDataFolder());
     testmedia::useSystemTools();
     QTemporaryDir dir;
+    // Previews play into a sound server of the benchmark's own.
+    pagekit::OwnSoundServer sound;
+    if (!sound.start(dir.filePath("sound")))
+        std::fprintf(stderr, "no sound server of its own\n");
     const QString folder = dir.filePath("in");
     QDir().mkpath(folder);
-    const QString source = dir.filePath("source.mp3");
-    if (!testmedia::tone(source, seconds))
+    const QString suffix = video ? QStringLiteral(".mp4") : QStringLiteral(".mp3");
+    const QString source = dir.filePath("source") + suffix;
+    const QString length = QString::number(seconds);
+    const bool made =
+        video ? testmedia::generate(source, {"-f", "lavfi", "-i",
+                                             "testsrc=size=160x120:rate=10:duration=" + length,
+                                             "-f", "lavfi", "-i", "sine=duration=" + length, "-c:v",
+                                             "mpeg4", "-c:a", "aac", "-shortest"})
+              : testmedia::tone(source, seconds);
+    if (!made)
         return 1;
     QStringList paths;
     for (int i = 0; i < files; ++i) {
-        const QString path = QStringLiteral("%1/song%2.mp3").arg(folder).arg(i, 4, 10, QChar('0'));
+        const QString path =
+            QStringLiteral("%1/song%2").arg(folder).arg(i, 4, 10, QChar('0')) + suffix;
         if (!QFile::copy(source, path))
             return 1;
         paths << path;
     }
 
+    gUserInfo->audioTip = false;
     MainWindow window;
     window.show();
-    gUserInfo->audioTip = false;
-    auto *page = window.findChild<NewConvertWidget *>("convert");
-    auto *list = page->findChild<QListWidget *>("convertList");
-    QTest::qWait(200);
+    // No first-use guides over the page.
+    gUserInfo->clipTip = true;
+    gUserInfo->mergeTip = true;
+    QWidget *tab = window.findChild<QWidget *>(QLatin1String(info->tab));
+    // The other pages are made after the first paint; all of them before measuring.
+    const auto pagesMade = [&] {
+        for (const char *name :
+             {"clip", "merge", "extract", "convert", "atempo", "voice", "record", "ns", "bgm"})
+            if (!window.findChild<QWidget *>(QLatin1String(name)))
+                return false;
+        return true;
+    };
+    testsupport::waitFor(pagesMade, 30000);
+    QWidget *page = window.findChild<QWidget *>(QLatin1String(info->object));
+    if (!tab || !page) {
+        std::fprintf(stderr, "no page %s\n", info->object);
+        return 1;
+    }
+    QTest::mouseClick(tab, Qt::LeftButton);
+    auto *list = page->findChild<QListWidget *>(QLatin1String(info->list));
+    auto *clear = page->findChild<QAbstractButton *>(QLatin1String(info->clear));
+    if (!list || !clear) {
+        std::fprintf(stderr, "no list or clear button on %s\n", info->object);
+        return 1;
+    }
+    QElapsedTimer settle;
+    settle.start();
+    testsupport::waitFor([&] { return settle.elapsed() > 500; }, 1000);
 
+    const double rssBefore = residentKib();
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = threadCpuMs();
-    QList<QUrl> urls{QUrl::fromLocalFile(folder)};
-    page->addDrap(urls);
-    testsupport::waitFor([&] { return list->count() >= files; }, 600000);
+    // Dropped on the window, which hands it to the page shown.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(folder)});
+    QDropEvent drop(QPointF(window.width() / 2, window.height() / 2), Qt::CopyAction, &dropped,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    // The user waits for the rows and for the loading dialog to go.
+    testsupport::waitFor(
+        [&] { return list->count() >= files && !QApplication::activeModalWidget(); }, 600000);
     const qint64 pageMs = timer.elapsed();
     const double cpuMs = threadCpuMs() - cpuStart;
     if (list->count() != files) {
         std::fprintf(stderr, "adding failed: %d rows\n", list->count());
         return 1;
     }
-    // Let the add finish before the window goes.
-    testsupport::waitFor([] { return !QApplication::activeModalWidget(); }, 600000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const double rssAfter = residentKib();
+
+    // Clearing, from the confirmation until the list is empty and its rows are gone.
+    QElapsedTimer clearTimer;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || clearTimer.isValid())
+            return;
+        clearTimer.start();
+        dialog->accept();
+    });
+    answer.start(20);
+    clear->click();
+    answer.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const qint64 clearMs = clearTimer.isValid() ? clearTimer.elapsed() : -1;
+    if (list->count() != 0) {
+        std::fprintf(stderr, "clearing failed: %d rows\n", list->count());
+        return 1;
+    }
 
     const int cores = QThread::idealThreadCount();
     QProcess xargs;
@@ -105,11 +222,12 @@ int main(int argc, char *argv[])
     }
     const qint64 loopMs = timer.elapsed() + 1000;
 
-    std::printf("%d x %.0f s MP3 as a folder: page %lld ms until the last row, xargs -P%d "
-                "ffprobe + 1 s pause %lld ms\n",
-                files, seconds, pageMs, cores, loopMs);
-    std::printf("main-thread CPU until the last row: %.0f ms, %.1f ms per row\n", cpuMs,
-                cpuMs / files);
+    std::printf("%s page, %d x %.0f s %s as a folder: page %lld ms until the last row, "
+                "xargs -P%d ffprobe + 1 s pause %lld ms\n",
+                info->name, files, seconds, video ? "MP4" : "MP3", pageMs, cores, loopMs);
+    std::printf("clear-ms %lld\n", clearMs);
+    std::printf("cpu-per-row-ms %.2f\n", cpuMs / files);
+    std::printf("memory-per-row-kib %.1f\n", (rssAfter - rssBefore) / files);
     std::printf("ratio %.3f\n", double(pageMs) / double(loopMs));
     return 0;
 }
