@@ -26,8 +26,29 @@ void GifButton::setAlwaysPlay(bool on)
     m_alwaysPlay = on;
     if (on && m_movie) {
         m_stopped = false;
-        m_movie->start();
+        if (isVisible())
+            m_movie->start();
     }
+}
+
+// A start button plays only while it can be seen: each frame is decoded on the
+// main thread, and most start buttons wait hidden under their page's footer.
+void GifButton::showEvent(QShowEvent *event)
+{
+    if (m_alwaysPlay && m_movie && !m_stopped) {
+        if (m_movie->state() == QMovie::Paused)
+            m_movie->setPaused(false);
+        else if (m_movie->state() == QMovie::NotRunning)
+            m_movie->start();
+    }
+    QPushButton::showEvent(event);
+}
+
+void GifButton::hideEvent(QHideEvent *event)
+{
+    if (m_alwaysPlay && m_movie && m_movie->state() == QMovie::Running)
+        m_movie->setPaused(true);
+    QPushButton::hideEvent(event);
 }
 
 void GifButton::IconChged(int)

@@ -5,7 +5,8 @@
 class QMovie;
 
 // A push button whose icon is the current frame of an animated picture. It plays
-// while the pointer is over it, or all the time once setAlwaysPlay(true) was called.
+// while the pointer is over it, or, once setAlwaysPlay(true) was called, all the
+// time it is visible.
 class GifButton : public QPushButton
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public slots:
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showFirstFrame();

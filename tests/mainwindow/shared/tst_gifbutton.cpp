@@ -80,6 +80,7 @@ private slots:
         b.setGif(":/Res/footer/clip.gif");
         b.setAlwaysPlay(true);
         auto *movie = b.findChild<QMovie *>();
+        b.show();
         QCOMPARE(movie->state(), QMovie::Running);
         const QImage first = frames(":/Res/footer/clip.gif").first();
         QTRY_VERIFY(movie->currentFrameNumber() > 0 && iconImage(b) != first);
@@ -88,6 +89,32 @@ private slots:
         QCOMPARE(movie->state(), QMovie::Running);
         QCOMPARE(movie->currentFrameNumber(), frame);
         QVERIFY(iconImage(b) != first);
+    }
+
+    // Every page's start button plays always, mostly hidden under its footer: a
+    // hidden one decodes no frames, and goes on where it stood when shown again.
+    void alwaysPlayOnlyWhileVisible()
+    {
+        QWidget footer;
+        auto *b = new GifButton(&footer);
+        b->setGif(":/Res/footer/clip.gif");
+        b->setAlwaysPlay(true);
+        auto *movie = b->findChild<QMovie *>();
+        QSignalSpy frames(movie, &QMovie::frameChanged);
+        QTest::qWait(300);
+        QCOMPARE(frames.count(), 0); // never shown yet
+        footer.show();
+        QCOMPARE(movie->state(), QMovie::Running);
+        QTRY_VERIFY(movie->currentFrameNumber() > 0);
+        footer.hide();
+        QCOMPARE(movie->state(), QMovie::Paused);
+        const int frame = movie->currentFrameNumber();
+        frames.clear();
+        QTest::qWait(300);
+        QCOMPARE(frames.count(), 0);
+        footer.show();
+        QCOMPARE(movie->state(), QMovie::Running);
+        QCOMPARE(movie->currentFrameNumber(), frame);
     }
 
     void replacingTheMovie()
