@@ -6,9 +6,11 @@
 #include "OutputNames.h"
 #include "OutsideLinks.h"
 #include "Paths.h"
+#include "RowStyle.h"
 #include "UserInfoManager.h"
 #include "ui_ConvertItem.h"
 
+#include <QBoxLayout>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -16,8 +18,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
-#include <QStyle>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTimerEvent>
 
 namespace {
@@ -34,49 +40,71 @@ void showElided(QLabel *label, const QString &text, int width)
         label->setText(text);
 }
 
-QString imageButtonSheet(const QString &base)
-{
-    // Concatenated: with arg(), "%101" would read as the placeholder %10.
-    const QString normal = base + QStringLiteral("01.png");
-    return QStringLiteral("QPushButton { border: none; border-image: url(") + normal +
-           QStringLiteral("); }\nQPushButton:hover { border-image: url(") + base +
-           QStringLiteral("02.png); }\nQPushButton:pressed { border-image: url(") + base +
-           QStringLiteral("03.png); }\nQPushButton:disabled { border-image: url(") + normal +
-           QStringLiteral("); }");
-}
+// Every row's looks in one sheet, shared by the rows of a list. The hover and
+// selected looks select on the row's "look" property and win by specificity.
+const char *const kSheet = R"(
+ConvertItem > #widget { background-color: #2B3245; }
+ConvertItem #widget_2 { background-color: #373E52; border-radius: 4px; }
+ConvertItem #widget_2:hover { background-color: #FF989FB3; }
+ConvertItem #labelInput { color: #FFCFD0E5; font-size: 16px; font-family: "微软雅黑"; }
+ConvertItem #editButton { border: none; border-image: url(:/Res/conver/btn_xiu_01.png); }
+ConvertItem #editButton:hover { border-image: url(:/Res/conver/btn_xiu_02.png); }
+ConvertItem #editButton:pressed { border-image: url(:/Res/conver/btn_xiu_03.png); }
+ConvertItem #editButton:disabled { border-image: url(:/Res/conver/btn_xiu_01.png); }
+ConvertItem #stackedWidget_2, ConvertItem #page_4, ConvertItem #page_5 { background: transparent; }
+ConvertItem #labelOutput { color: #FFCFD0E5; font-size: 14px; font-family: "微软雅黑"; background: transparent; }
+ConvertItem #lineEdit { background-color: #2B3245; border: 1px solid #396FFE; border-radius: 2px; color: #CFD0E5; font-size: 14px; font-family: "微软雅黑"; padding-left: 4px; }
+ConvertItem #formatSelect { border: none; border-image: url(:/Res/conver/btn_set_01.png); }
+ConvertItem #formatSelect:hover { border-image: url(:/Res/conver/btn_set_02.png); }
+ConvertItem #formatSelect:pressed { border-image: url(:/Res/conver/btn_set_03.png); }
+ConvertItem #formatSelect:disabled { border-image: url(:/Res/conver/btn_set_01.png); }
+ConvertItem #closeButton { border: none; border-image: url(:/Res/conver/btn-remove-01.png); }
+ConvertItem #closeButton:hover { border-image: url(:/Res/conver/btn-remove-02.png); }
+ConvertItem #closeButton:pressed { border-image: url(:/Res/conver/btn-remove-03.png); }
+ConvertItem #helpLabel { color: white; font-size: 12px; font-family: "微软雅黑"; background: transparent; }
+ConvertItem #helpButton { border: none; background: transparent; color: rgb(57, 111, 254); font-size: 12px; font-family: "微软雅黑"; text-decoration: underline; padding: 0px; }
+ConvertItem #widget_7 { background-color: #3E4559; border-radius: 2px; }
+ConvertItem #widget_7 QLabel { color: #FF8188A1; font-size: 12px; font-family: "微软雅黑"; background: transparent; }
+ConvertItem #stackedWidget { background: transparent; }
+ConvertItem #converButton, ConvertItem #reconverButton { background-color: #FF396FFE; color: white; border: none; border-radius: 2px; font-size: 14px; font-family: "微软雅黑"; }
+ConvertItem #converButton:hover, ConvertItem #reconverButton:hover { background-color: #FF5990FF; }
+ConvertItem #converButton:pressed, ConvertItem #reconverButton:pressed { background-color: #FF2355EB; }
+ConvertItem #cancelButton { background-color: white; color: #396FFE; border: 1px solid #396FFE; border-radius: 2px; font-size: 14px; font-family: "微软雅黑"; }
+ConvertItem #cancelButton:hover { background-color: #FFCFD0E5; }
+ConvertItem #cancelButton:pressed { background-color: #FFC6D4FA; }
+ConvertItem #openButton { background-color: #FF339441; color: white; border: none; border-radius: 2px; font-size: 14px; font-family: "微软雅黑"; }
+ConvertItem #openButton:hover { background-color: #FF38A649; }
+ConvertItem #openButton:pressed { background-color: #FF297334; }
+ConvertItem #progressBar { background-color: #E9E9E9; border: none; border-radius: 2px; }
+ConvertItem #progressBar::chunk { background-color: #396FFE; border-radius: 2px; }
+ConvertItem #labelProgress { color: #FF838EAB; font-size: 12px; font-family: "微软雅黑"; background: transparent; }
 
-QString nameSheet(const char *colour, int px)
-{
-    return QStringLiteral("color: %1; font-size: %2px; font-family: \"微软雅黑\";")
-        .arg(QLatin1String(colour))
-        .arg(px);
-}
-
-QString infoBoxSheet(const char *background, const char *text)
-{
-    return QStringLiteral("#widget_7 { background-color: %1; border-radius: 2px; }\n"
-                          "QLabel { color: %2; font-size: 12px; font-family: \"微软雅黑\"; "
-                          "background: transparent; }")
-        .arg(QLatin1String(background), QLatin1String(text));
-}
-
-QString progressSheet(const char *colour)
-{
-    return QStringLiteral("color: %1; font-size: 12px; font-family: \"微软雅黑\"; "
-                          "background: transparent;")
-        .arg(QLatin1String(colour));
-}
+ConvertItem[look="hover"] #widget_2 { background-color: #FF989FB3; }
+ConvertItem[look="selected"] #widget_2 { background-color: #989FB3; }
+ConvertItem[look="selected"] #stackedWidget { background: #989FB3; }
+ConvertItem[look="hover"] #labelInput, ConvertItem[look="selected"] #labelInput,
+ConvertItem[look="hover"] #labelOutput, ConvertItem[look="selected"] #labelOutput { color: #FF24283E; }
+ConvertItem[look="hover"] #widget_7 { background-color: #FFA8AEBF; }
+ConvertItem[look="selected"] #widget_7 { background-color: #A8AEBF; }
+ConvertItem[look="hover"] #widget_7 QLabel, ConvertItem[look="selected"] #widget_7 QLabel { color: #FF373E52; }
+ConvertItem[look="hover"] #labelProgress, ConvertItem[look="selected"] #labelProgress { color: #FF373E52; }
+ConvertItem[look="hover"] #editButton, ConvertItem[look="selected"] #editButton,
+ConvertItem[look="hover"] #editButton:disabled, ConvertItem[look="selected"] #editButton:disabled { border-image: url(:/Res/conver/btn_xius_01.png); }
+ConvertItem[look="hover"] #editButton:hover, ConvertItem[look="selected"] #editButton:hover { border-image: url(:/Res/conver/btn_xius_02.png); }
+ConvertItem[look="hover"] #editButton:pressed, ConvertItem[look="selected"] #editButton:pressed { border-image: url(:/Res/conver/btn_xius_03.png); }
+ConvertItem[look="hover"] #formatSelect, ConvertItem[look="selected"] #formatSelect,
+ConvertItem[look="hover"] #formatSelect:disabled, ConvertItem[look="selected"] #formatSelect:disabled { border-image: url(:/Res/conver/btn_sets_01.png); }
+ConvertItem[look="hover"] #formatSelect:hover, ConvertItem[look="selected"] #formatSelect:hover { border-image: url(:/Res/conver/btn_sets_02.png); }
+ConvertItem[look="hover"] #formatSelect:pressed, ConvertItem[look="selected"] #formatSelect:pressed { border-image: url(:/Res/conver/btn_sets_03.png); }
+)";
 
 } // namespace
 
 ConvertItem::ConvertItem(QWidget *parent) : QWidget(parent), ui(new Ui::ConvertItem)
 {
+    rowstyle::share(this, "ConvertItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
     setState(0);
-    ui->lineEdit->installEventFilter(this);
-    ui->closeButton->hide();
-    ui->helpButton->hide();
-    ui->helpLabel->hide();
 }
 
 ConvertItem::~ConvertItem()
@@ -115,8 +143,10 @@ void ConvertItem::setMedia(const MediaProfile &media)
     showOutputName();
 
     ui->stackedWidget->setCurrentIndex(0);
-    ui->progressBar->setRange(0, 100);
-    ui->progressBar->setValue(0);
+    if (progressBar) {
+        progressBar->setRange(0, 100);
+        progressBar->setValue(0);
+    }
 }
 
 bool ConvertItem::inputExists() const
@@ -130,26 +160,34 @@ void ConvertItem::setState(int s)
     switch (s) {
     case 0:
         ui->stackedWidget->setCurrentIndex(0);
-        ui->progressBar->setValue(0);
-        ui->labelProgress->setText(QStringLiteral("0%"));
-        ui->progressBar->hide();
-        ui->labelProgress->hide();
-        ui->helpLabel->hide();
-        ui->helpButton->hide();
+        if (progressBar) {
+            setProgress(0);
+            progressBar->hide();
+            labelProgress->hide();
+        }
+        if (helpLabel) {
+            helpLabel->hide();
+            helpButton->hide();
+        }
         singleRun = false;
         break;
     case 1:
+        makeActionPages();
         ui->stackedWidget->setCurrentIndex(1);
-        ui->progressBar->show();
-        ui->labelProgress->show();
+        makeProgress();
+        progressBar->show();
+        labelProgress->show();
         break;
     case 2:
+        makeActionPages();
         ui->stackedWidget->setCurrentIndex(2);
         break;
     case 3:
+        makeActionPages();
         ui->stackedWidget->setCurrentIndex(3);
-        ui->helpLabel->show();
-        ui->helpButton->show();
+        makeHelp();
+        helpLabel->show();
+        helpButton->show();
         break;
     default:
         break;
@@ -311,10 +349,8 @@ void ConvertItem::finishRun(bool ok)
 {
     setState(ok ? 2 : 3);
     endRun(!ok);
-    if (!ok) {
-        ui->progressBar->setValue(100);
-        ui->labelProgress->setText(QStringLiteral("100%"));
-    }
+    if (!ok)
+        setProgress(100);
     const bool changed = changedWhileRunning;
     changedWhileRunning = false;
     QPointer<ConvertItem> self(this);
@@ -353,8 +389,7 @@ void ConvertItem::poll()
     if (p >= 0.0f && p <= 1.0f) {
         // 100 only once the AMR samples are encoded too.
         const int percent = std::min(int(100.0f * p), workPcm.isEmpty() ? 100 : 99);
-        ui->progressBar->setValue(percent);
-        ui->labelProgress->setText(QString::number(percent) + QLatin1Char('%'));
+        setProgress(percent);
     }
     if (p == 1.0f) {
         if (workPcm.isEmpty()) {
@@ -363,10 +398,8 @@ void ConvertItem::poll()
         }
         encode = std::make_unique<amr::EncodeTask>(
             workPcm, runOutput, amr::modeFor(settings.bitrate), this, [this](bool ok) {
-                if (ok) {
-                    ui->progressBar->setValue(100);
-                    ui->labelProgress->setText(QStringLiteral("100%"));
-                }
+                if (ok)
+                    setProgress(100);
                 finishRun(ok);
             });
         return;
@@ -402,10 +435,11 @@ void ConvertItem::on_openButton_clicked()
 
 void ConvertItem::on_reconverButton_clicked()
 {
-    ui->helpLabel->hide();
-    ui->helpButton->hide();
-    ui->progressBar->setValue(0);
-    ui->labelProgress->setText(QStringLiteral("0%"));
+    if (helpLabel) {
+        helpLabel->hide();
+        helpButton->hide();
+    }
+    setProgress(0);
     on_converButton_clicked();
 }
 
@@ -425,14 +459,15 @@ void ConvertItem::on_editButton_clicked()
 {
     if (state_ != 0)
         return;
-    ui->stackedWidget_2->setCurrentWidget(ui->page_5);
-    ui->lineEdit->setText(settings.outputName);
-    ui->lineEdit->selectAll();
+    makeRenameEdit();
+    ui->stackedWidget_2->setCurrentIndex(1);
+    lineEdit->setText(settings.outputName);
+    lineEdit->selectAll();
 }
 
 void ConvertItem::on_lineEdit_returnPressed()
 {
-    ui->lineEdit->clearFocus();
+    lineEdit->clearFocus();
 }
 
 void ConvertItem::on_helpButton_clicked()
@@ -456,9 +491,9 @@ void ConvertItem::on_formatSelect_clicked()
 
 bool ConvertItem::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->lineEdit && event->type() == QEvent::FocusOut) {
+    if (lineEdit && watched == lineEdit && event->type() == QEvent::FocusOut) {
         ui->stackedWidget_2->setCurrentWidget(ui->page_4);
-        const QString name = ui->lineEdit->text();
+        const QString name = lineEdit->text();
         if (convert::acceptableOutputName(name)) {
             settings.outputName = name;
             qDebug() << "output name" << name;
@@ -492,43 +527,135 @@ void ConvertItem::leaveEvent(QEvent *event)
 void ConvertItem::applyLook(Look look)
 {
     const bool normal = look == Look::Normal;
-    const QString conv = QStringLiteral(":/Res/conver/");
+    rowstyle::setLook(this, look == Look::Selected ? "selected" : normal ? "normal" : "hover");
+    if (!normal)
+        makeCloseButton();
+    if (closeButton)
+        closeButton->setVisible(!normal);
+    ui->label->setPixmap(rowstyle::picture(normal ? QStringLiteral(":/Res/conver/ico_biao.png")
+                                                  : QStringLiteral(":/Res/conver/ico_biaos.png")));
+}
 
-    // The hover background comes with the hover look's dark texts: the form's
-    // :hover follows widget_2 alone, which the row's margin leaves unhovered.
-    if (look == Look::Selected)
-        ui->widget_2->setStyleSheet(
-            QStringLiteral("#widget_2 { background-color: #989FB3; border-radius: 4px; }"));
-    else if (look == Look::Hover)
-        ui->widget_2->setStyleSheet(
-            QStringLiteral("#widget_2 { background-color: #FF989FB3; border-radius: 4px; }"));
-    else
-        ui->widget_2->setStyleSheet(
-            QStringLiteral("#widget_2 { background-color: #373E52; border-radius: 4px; }\n"
-                           "#widget_2:hover { background-color: #FF989FB3; }"));
-    ui->stackedWidget->setStyleSheet(
-        look == Look::Selected ? QStringLiteral("#stackedWidget { background: #989FB3; }")
-                               : QStringLiteral("#stackedWidget { background: transparent; }"));
-    ui->closeButton->setVisible(!normal);
+// ---------------------------------------------------------------- made when needed
 
-    const char *nameColour = normal ? "#FFCFD0E5" : "#FF24283E";
-    ui->labelInput->setStyleSheet(nameSheet(nameColour, 16));
-    ui->labelOutput->setStyleSheet(nameSheet(nameColour, 14));
-    if (look == Look::Selected)
-        ui->widget_7->setStyleSheet(infoBoxSheet("#A8AEBF", "#FF373E52"));
-    else if (look == Look::Hover)
-        ui->widget_7->setStyleSheet(infoBoxSheet("#FFA8AEBF", "#FF373E52"));
-    else
-        ui->widget_7->setStyleSheet(infoBoxSheet("#3E4559", "#FF8188A1"));
-    ui->labelProgress->setStyleSheet(progressSheet(normal ? "#FF838EAB" : "#FF373E52"));
-    ui->editButton->setStyleSheet(
-        imageButtonSheet(conv + (normal ? QLatin1String("btn_xiu_") : QLatin1String("btn_xius_"))));
-    ui->formatSelect->setStyleSheet(
-        imageButtonSheet(conv + (normal ? QLatin1String("btn_set_") : QLatin1String("btn_sets_"))));
-    ui->label->setPixmap(
-        QPixmap(conv + (normal ? QLatin1String("ico_biao.png") : QLatin1String("ico_biaos.png"))));
+namespace {
 
-    style()->unpolish(this);
-    style()->polish(this);
-    update();
+QPushButton *button(QWidget *parent, const char *name, QSize size, const QString &text = QString())
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumSize(size);
+    b->setMaximumSize(size);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setText(text);
+    return b;
+}
+
+QHBoxLayout *bareRow(QWidget *parent)
+{
+    auto *layout = new QHBoxLayout(parent);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+} // namespace
+
+void ConvertItem::makeCloseButton()
+{
+    if (closeButton)
+        return;
+    closeButton = button(ui->widget_12, "closeButton", QSize(18, 18));
+    ui->widget_12->layout()->addWidget(closeButton);
+    connect(closeButton, &QPushButton::clicked, this, &ConvertItem::on_closeButton_clicked);
+}
+
+void ConvertItem::makeHelp()
+{
+    if (helpLabel)
+        return;
+    helpLabel = new QLabel(QStringLiteral("处理失败,请"), ui->widget_13);
+    helpLabel->setObjectName(QStringLiteral("helpLabel"));
+    helpLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    helpButton = new QPushButton(QStringLiteral("联系客服"), ui->widget_13);
+    helpButton->setObjectName(QStringLiteral("helpButton"));
+    helpButton->setCursor(Qt::PointingHandCursor);
+    helpButton->setFocusPolicy(Qt::NoFocus);
+    helpButton->setFlat(true);
+    helpLabel->hide();
+    helpButton->hide();
+    ui->widget_13->layout()->addWidget(helpLabel);
+    ui->widget_13->layout()->addWidget(helpButton);
+    connect(helpButton, &QPushButton::clicked, this, &ConvertItem::on_helpButton_clicked);
+}
+
+// Pages 1 to 3 of the action stack, together: cancel, open and retry.
+void ConvertItem::makeActionPages()
+{
+    if (ui->stackedWidget->count() > 1)
+        return;
+    struct Page
+    {
+        const char *page, *button, *text;
+        void (ConvertItem::*slot)();
+    };
+    const Page pages[] = {
+        {"page_3", "cancelButton", "取消", &ConvertItem::on_cancelButton_clicked},
+        {"page_2", "openButton", "打开", &ConvertItem::on_openButton_clicked},
+        {"page_6", "reconverButton", "重试", &ConvertItem::on_reconverButton_clicked},
+    };
+    for (const Page &p : pages) {
+        auto *page = new QWidget(ui->stackedWidget);
+        page->setObjectName(QLatin1String(p.page));
+        QPushButton *b = button(page, p.button, QSize(102, 34), QString::fromUtf8(p.text));
+        bareRow(page)->addWidget(b);
+        ui->stackedWidget->addWidget(page);
+        connect(b, &QPushButton::clicked, this, p.slot);
+    }
+}
+
+void ConvertItem::makeProgress()
+{
+    if (progressBar)
+        return;
+    progressBar = new QProgressBar(ui->widget_5);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setMinimumSize(195, 3);
+    progressBar->setMaximumSize(QWIDGETSIZE_MAX, 3);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    labelProgress = new QLabel(QStringLiteral("0%"), ui->widget_5);
+    labelProgress->setObjectName(QStringLiteral("labelProgress"));
+    progressBar->hide();
+    labelProgress->hide();
+    auto *line = static_cast<QBoxLayout *>(ui->widget_5->layout());
+    line->insertWidget(0, progressBar);
+    line->insertWidget(1, labelProgress);
+}
+
+void ConvertItem::makeRenameEdit()
+{
+    if (lineEdit)
+        return;
+    auto *page = new QWidget(ui->stackedWidget_2);
+    page->setObjectName(QStringLiteral("page_5"));
+    lineEdit = new QLineEdit(page);
+    lineEdit->setObjectName(QStringLiteral("lineEdit"));
+    lineEdit->setMinimumSize(222, 26);
+    lineEdit->setMaximumSize(222, 26);
+    lineEdit->setPlaceholderText(QStringLiteral("请输入文件名"));
+    bareRow(page)->addWidget(lineEdit);
+    ui->stackedWidget_2->addWidget(page);
+    lineEdit->installEventFilter(this);
+    connect(lineEdit, &QLineEdit::returnPressed, this, &ConvertItem::on_lineEdit_returnPressed);
+}
+
+// Before the first run there is no progress line to show it on.
+void ConvertItem::setProgress(int percent)
+{
+    makeProgress();
+    progressBar->setValue(percent);
+    labelProgress->setText(QString::number(percent) + QLatin1Char('%'));
 }

@@ -9,6 +9,10 @@
 #include <memory>
 
 class FfmpegJob;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
 namespace amr {
 class EncodeTask;
 }
@@ -72,14 +76,18 @@ public slots:
     void SetOutputFormat(QString format);
 
     void on_converButton_clicked();
+    void on_editButton_clicked();
+    void on_formatSelect_clicked();
+
+public:
+    // The buttons that only some states or looks show are made when first needed
+    // and connected then, so these are not slots the form connects by name.
     void on_cancelButton_clicked();
     void on_openButton_clicked();
     void on_reconverButton_clicked();
     void on_closeButton_clicked();
-    void on_editButton_clicked();
     void on_lineEdit_returnPressed();
     void on_helpButton_clicked();
-    void on_formatSelect_clicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -102,8 +110,21 @@ private:
     void endRun(bool discardOutput);
     void finishRun(bool ok);
     void applyLook(Look look);
+    void makeCloseButton();
+    void makeHelp();
+    void makeActionPages();
+    void makeProgress();
+    void makeRenameEdit();
+    void setProgress(int percent);
 
     Ui::ConvertItem *ui;
+    // Null until first needed.
+    QPushButton *closeButton = nullptr;
+    QLabel *helpLabel = nullptr;
+    QPushButton *helpButton = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QLabel *labelProgress = nullptr;
+    QLineEdit *lineEdit = nullptr;
     ConvertSettings settings;
     MediaProfile profile;
     int state_ = 0;

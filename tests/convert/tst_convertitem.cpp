@@ -103,7 +103,18 @@ class TestConvertItem : public QObject
     }
     static void click(ConvertItem &row, const char *button)
     {
+        // The remove button is there while the pointer is over the row.
+        if (qstrcmp(button, "closeButton") == 0) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(&row, &enter);
+        }
         QTest::mouseClick(child<QPushButton>(row, button), Qt::LeftButton);
+    }
+    // Parts that only some states show are made when first shown.
+    static bool shown(ConvertItem &row, const char *name)
+    {
+        auto *w = child<QWidget>(row, name);
+        return w && !w->isHidden();
     }
 
     // What runs left in the private work folder.
@@ -177,11 +188,12 @@ private slots:
         QVERIFY(row->canStart());
         QCOMPARE(actionPage(*row), 0);
         QCOMPARE(child<QPushButton>(*row, "converButton")->text(), QString("转换"));
-        QVERIFY(child<QProgressBar>(*row, "progressBar")->isHidden());
-        QVERIFY(child<QLabel>(*row, "labelProgress")->isHidden());
-        QVERIFY(child<QLabel>(*row, "helpLabel")->isHidden());
-        QVERIFY(child<QPushButton>(*row, "helpButton")->isHidden());
-        QVERIFY(child<QPushButton>(*row, "closeButton")->isHidden());
+        for (const char *name :
+             {"progressBar", "labelProgress", "helpLabel", "helpButton", "closeButton"})
+            QVERIFY2(!shown(*row, name), name);
+        // A list holds many idle rows: theirs is only what they show.
+        for (QWidget *w : row->findChildren<QWidget *>())
+            QVERIFY2(!w->isHidden(), qPrintable(w->objectName()));
         QCOMPARE(row->minimumHeight(), 136);
         QCOMPARE(row->maximumHeight(), 136);
 
@@ -455,8 +467,8 @@ private slots:
                  QStringList({"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000", "-ab",
                               bitrate, outFolder + "/Live.2021.amr"}));
         QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob(); // the progress line comes with the run; its polls come later
         QSignalSpy bar(child<QProgressBar>(*row, "progressBar"), &QProgressBar::valueChanged);
-        row->startJob();
         QVERIFY(waitForEnd(*row, succ));
         QCOMPARE(succ.count(), 1);
         QCOMPARE(succ.at(0).at(0).toBool(), true);
@@ -872,10 +884,10 @@ private slots:
         QFETCH(QString, name);
         auto row = makeRow(input, "MP3");
         auto *stack = child<QStackedWidget>(*row, "stackedWidget_2");
-        auto *edit = child<QLineEdit>(*row, "lineEdit");
         QCOMPARE(stack->currentWidget()->objectName(), QString("page_4"));
         click(*row, "editButton");
         QCOMPARE(stack->currentWidget()->objectName(), QString("page_5"));
+        auto *edit = child<QLineEdit>(*row, "lineEdit");
         QCOMPARE(edit->text(), QString("Live.2021"));
         QCOMPARE(edit->selectedText(), QString("Live.2021"));
         QCOMPARE(edit->placeholderText(), QString("请输入文件名"));
@@ -918,56 +930,87 @@ private slots:
         }
     }
 
+    // The looks as the row's parts take them: the names' colour, the card's, the
+    // remove button, and the pencil and gear pictures drawn from the set of each look.
+    void looks_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("closeShown");
+        QTest::addColumn<QString>("pictures");
+        const QString dark = "#373e52", light = "#989fb3";
+        QTest::newRow("normal") << ""
+                                << "#cfd0e5" << dark << false << "";
+        QTest::newRow("hovered") << "enter"
+                                 << "#24283e" << light << true << "s";
+        QTest::newRow("left") << "enter leave"
+                              << "#cfd0e5" << dark << false << "";
+        QTest::newRow("selected") << "select"
+                                  << "#24283e" << light << true << "s";
+        QTest::newRow("selected, left") << "select leave"
+                                        << "#24283e" << light << true << "s";
+        QTest::newRow("deselected") << "select deselect"
+                                    << "#cfd0e5" << dark << false << "";
+    }
     void looks()
     {
+        QFETCH(QString, steps);
+        QFETCH(QString, name);
+        QFETCH(QString, card);
+        QFETCH(bool, closeShown);
+        QFETCH(QString, pictures);
         auto row = makeRow(input, "MP3");
-        auto *close = child<QPushButton>(*row, "closeButton");
-        QEvent enter(QEvent::Enter);
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(row.get(), &enter);
-        QVERIFY(!close->isHidden());
-        QVERIFY(child<QLabel>(*row, "labelInput")->styleSheet().contains("#FF24283E"));
-        QApplication::sendEvent(row.get(), &leave);
-        QVERIFY(close->isHidden());
-        QVERIFY(child<QLabel>(*row, "labelInput")->styleSheet().contains("#FFCFD0E5"));
-
-        row->setSelected(true);
-        QVERIFY(row->isSelected());
-        QVERIFY(!close->isHidden());
-        QVERIFY(child<QWidget>(*row, "widget_2")->styleSheet().contains("#989FB3"));
-        QApplication::sendEvent(row.get(), &leave); // the selected look stays
-        QVERIFY(!close->isHidden());
-        row->setSelected(false);
-        QVERIFY(close->isHidden());
-        QVERIFY(child<QWidget>(*row, "widget_2")->styleSheet().contains("#373E52"));
-    }
-
-    // The rename and format buttons' pictures exist in every look.
-    void buttonPicturesInEveryLook()
-    {
-        auto row = makeRow(input, "MP3");
-        QEvent enter(QEvent::Enter);
-        QEvent leave(QEvent::Leave);
-        auto check = [&](const char *look) {
-            for (const char *name : {"editButton", "formatSelect"}) {
-                const QString sheet = child<QWidget>(*row, name)->styleSheet();
-                const QRegularExpression url("url\\(([^)]*)\\)");
-                auto it = url.globalMatch(sheet);
-                QVERIFY2(it.hasNext(), qPrintable(sheet));
-                while (it.hasNext()) {
-                    const QString path = it.next().captured(1);
-                    QVERIFY2(!QImage(path).isNull(),
-                             qPrintable(QString("%1 %2: %3").arg(look, name, path)));
+        row->show();
+        for (const QString &step : steps.split(' ', Qt::SkipEmptyParts)) {
+            QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+            if (step == "enter")
+                QApplication::sendEvent(row.get(), &enter);
+            else if (step == "leave")
+                QApplication::sendEvent(row.get(), &leave);
+            else
+                row->setSelected(step == "select");
+        }
+        QCOMPARE(row->isSelected(), steps.contains("select") && !steps.contains("deselect"));
+        for (const char *label : {"labelInput", "labelOutput"})
+            QCOMPARE(child<QLabel>(*row, label)->palette().color(QPalette::WindowText).name(),
+                     name);
+        QCOMPARE(shown(*row, "closeButton"), closeShown);
+        const QImage shot = row->grab().toImage();
+        auto *output = child<QLabel>(*row, "labelOutput");
+        QCOMPARE(
+            QColor(shot.pixel(output->mapTo(row.get(), QPoint(output->width() - 2, 2)))).name(),
+            card);
+        // The button shows its picture at rest, the light set on a light card.
+        const struct
+        {
+            const char *button, *set;
+        } buttons[] = {{"editButton", ":/Res/conver/btn_xiu"},
+                       {"formatSelect", ":/Res/conver/btn_set"}};
+        for (const auto &b : buttons) {
+            auto *w = child<QWidget>(*row, b.button);
+            const QImage drawn = shot.copy(QRect(w->mapTo(row.get(), QPoint(0, 0)), w->size()))
+                                     .convertToFormat(QImage::Format_ARGB32);
+            const QString path = QString("%1%2_01.png").arg(b.set, pictures);
+            QImage picture =
+                QImage(path).scaled(w->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QVERIFY2(!picture.isNull(), qPrintable(path));
+            // Drawn over the card: compare where the picture is opaque.
+            int same = 0, opaque = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor p = picture.pixelColor(x, y);
+                    if (p.alpha() < 250)
+                        continue;
+                    ++opaque;
+                    const QColor d = drawn.pixelColor(x, y);
+                    same += std::abs(d.red() - p.red()) + std::abs(d.green() - p.green()) +
+                                std::abs(d.blue() - p.blue()) <
+                            40;
                 }
-            }
-        };
-        check("normal");
-        QApplication::sendEvent(row.get(), &enter);
-        check("hover");
-        QApplication::sendEvent(row.get(), &leave);
-        check("after leave");
-        row->setSelected(true);
-        check("selected");
+            QVERIFY2(opaque >= 5 && same * 10 >= opaque * 9,
+                     qPrintable(QString("%1: %2 of %3").arg(path).arg(same).arg(opaque)));
+        }
     }
 
     void looksAsDrawn_data()
@@ -1041,16 +1084,16 @@ private slots:
         auto *name = child<QLabel>(*row, "labelInput");
         const QRect nameRect(name->mapTo(row.get(), QPoint(0, 0)), name->size());
         QCOMPARE(QColor(shot.pixel(nameRect.right() - 4, nameRect.center().y())).name(), card);
-        QCOMPARE(!child<QWidget>(*row, "closeButton")->isHidden(), closeShown);
+        QCOMPARE(shown(*row, "closeButton"), closeShown);
 
         // The resting look's quietest parts (the info texts and the arrow on the
         // info box) stand at 2.7:1; dark on dark or light on light is below 1.8.
         for (const char *part : {"labelInput", "labelOutput", "inputDuration", "outputQuality",
                                  "labelProgress", "editButton", "formatSelect", "label"}) {
             auto *w = child<QWidget>(*row, part);
-            QVERIFY2(w, part);
-            if (w->isHidden())
-                continue; // the progress line of a ready row
+            if (state == 0 && qstrcmp(part, "labelProgress") == 0)
+                continue; // a ready row has no progress line
+            QVERIFY2(w && !w->isHidden(), part);
             const double ratio =
                 contrast(shot, QRect(w->mapTo(row.get(), QPoint(0, 0)), w->size()));
             QVERIFY2(ratio >= 2.5, qPrintable(QString("%1: %2").arg(part).arg(ratio)));

@@ -133,6 +133,11 @@ class TestConvertPage : public QObject
     }
     static void clickRowButton(ConvertItem *r, const char *name)
     {
+        // The remove button is there while the pointer is over the row.
+        if (qstrcmp(name, "closeButton") == 0) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(r, &enter);
+        }
         auto *b = r->findChild<QPushButton *>(QString::fromLatin1(name));
         QVERIFY(b);
         b->click();
