@@ -5,6 +5,7 @@
 #include "NotSupportDialog.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
+#include "RowList.h"
 #include "UserInfoManager.h"
 #include "VideoPlayer.h"
 #include "VolumeFrame.h"
@@ -75,6 +76,8 @@ NewConvertWidget::NewConvertWidget(QWidget *parent)
     adder->setSlashesOnly(true);
     // The adder reports on this thread, through a channel that dies with the page.
     adder->attach(this);
+    feed = new RowFeed(
+        adder, [this](const QList<MediaProfile> &profiles) { listRows(profiles); }, this);
     connect(adder, &FileAdder::asyn_add_item, this, &NewConvertWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this, &NewConvertWidget::asyn_add_finished);
 
@@ -129,29 +132,40 @@ bool NewConvertWidget::isWorking() const
 
 void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
 {
-    ui->stackedWidget_30->setCurrentIndex(0);
+    feed->add(profile);
+}
+
+void NewConvertWidget::listRows(const QList<MediaProfile> &profiles)
+{
     if (ui->convertList->count() == 0) {
-        // The list page was hidden until now: give it its size before the row takes it.
+        // The list page was hidden until now: give it its size before the rows take it.
+        ui->stackedWidget_30->setCurrentIndex(0);
         ui->stackedWidget_30->layout()->activate();
         repaint();
     }
-    auto *item = new QListWidgetItem;
     // Narrower than the list by the scroll bar, which comes with the later rows.
-    const int width =
-        ui->convertList->width() - ui->convertList->verticalScrollBar()->sizeHint().width();
-    item->setSizeHint(QSize(width, kRowHeight));
-    // Made inside the list, so its style is resolved once rather than again on insertion.
-    auto *row = new ConvertItem(ui->convertList->viewport());
-    row->setFixedSize(item->sizeHint());
-    connect(row, &ConvertItem::succ, this, &NewConvertWidget::item_succ);
-    connect(row, &ConvertItem::remove, this, &NewConvertWidget::item_remove);
-    connect(row, &ConvertItem::cancel, this, &NewConvertWidget::item_cancel);
-    connect(row, &ConvertItem::update_oformat, this, &NewConvertWidget::update_oformat_impl);
-    connect(row, &ConvertItem::show_notexist, this, &NewConvertWidget::show_notexist);
-    ui->convertList->addItem(item);
-    ui->convertList->setItemWidget(item, row);
-    row->setMedia(profile);
-    row->SetOutputFormat(ui->formatSelect->currentData().toString());
+    const QSize size(ui->convertList->width() -
+                         ui->convertList->verticalScrollBar()->sizeHint().width(),
+                     kRowHeight);
+    QList<QWidget *> made;
+    for (int i = 0; i < profiles.size(); ++i) {
+        // Made inside the list, so its style is resolved once rather than again on insertion.
+        auto *row = new ConvertItem(ui->convertList->viewport());
+        row->setFixedSize(size);
+        connect(row, &ConvertItem::succ, this, &NewConvertWidget::item_succ);
+        connect(row, &ConvertItem::remove, this, &NewConvertWidget::item_remove);
+        connect(row, &ConvertItem::cancel, this, &NewConvertWidget::item_cancel);
+        connect(row, &ConvertItem::update_oformat, this, &NewConvertWidget::update_oformat_impl);
+        connect(row, &ConvertItem::show_notexist, this, &NewConvertWidget::show_notexist);
+        made << row;
+    }
+    rowlist::append(ui->convertList, made);
+    const QString format = ui->formatSelect->currentData().toString();
+    for (int i = 0; i < made.size(); ++i) {
+        auto *row = static_cast<ConvertItem *>(made[i]);
+        row->setMedia(profiles[i]);
+        row->SetOutputFormat(format);
+    }
 
     ui->stackedWidget_30->setCurrentIndex(0);
     ui->startStaticButton->setEnabled(true);
@@ -161,6 +175,7 @@ void NewConvertWidget::asyn_add_item_impl(MediaProfile profile)
 
 void NewConvertWidget::asyn_add_finished_impl(bool probeOk, bool protectedSeen)
 {
+    feed->flush();
     if (!probeOk && !protectedSeen) {
         emit show_notexist(QStringLiteral("当前格式不支持"));
     } else if (!probeOk) {

@@ -17,6 +17,7 @@ class BatchQueue;
 class ConvertItem;
 class QListWidgetItem;
 class QMovie;
+class RowFeed;
 class VideoPlayer;
 class VolumeFrame;
 
@@ -154,6 +155,7 @@ private:
     void on_progessRangeSlider_sliderReleased();
 
     void init_amr_connect();
+    void listRows(const QList<MediaProfile> &profiles);
     ConvertItem *currentRow() const;
     ConvertItem *rowAt(int index) const;
     void setIdleLook();
@@ -169,6 +171,7 @@ private:
     Ui::NewConvertWidget *ui;
     std::unique_ptr<FormatPanel> panel;
     PageAdder *adder;
+    RowFeed *feed;
     // The rows collected when the running batch started.
     BatchQueue *batch;
     bool active = false;
