@@ -8,6 +8,7 @@
 #include "OutputSide.h"
 #include "PageAdder.h"
 #include "PreviewBits.h"
+#include "RowList.h"
 #include "UserInfoManager.h"
 #include "VideoPlayer.h"
 #include "VolumeFrame.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMovie>
+#include <QTimer>
 #include <QTimerEvent>
 
 using namespace previewbits;
@@ -80,6 +82,8 @@ ClippingWidget::ClippingWidget(QWidget *parent)
 
     // The adder reports on this thread, through a channel that dies with the page.
     adder->attach(this);
+    feed = new RowFeed(
+        adder, [this](const QList<MediaProfile> &profiles) { listInputs(profiles); }, this);
     connect(adder, &FileAdder::asyn_add_item, this, &ClippingWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
@@ -229,12 +233,18 @@ void ClippingWidget::asyn_add_start_impl()
 
 void ClippingWidget::asyn_add_item_impl(MediaProfile profile)
 {
-    InputItem *row = inputlist::append(ui->stackedWidget, ui->inputList, profile);
-    connect(row, &InputItem::remove, this, &ClippingWidget::input_item_remove);
+    feed->add(profile);
+}
+
+void ClippingWidget::listInputs(const QList<MediaProfile> &profiles)
+{
+    for (InputItem *row : inputlist::append(ui->stackedWidget, ui->inputList, profiles))
+        connect(row, &InputItem::remove, this, &ClippingWidget::input_item_remove);
 }
 
 void ClippingWidget::asyn_add_finished_impl(bool added)
 {
+    feed->flush();
     if (!ui->inputList->currentItem() && ui->inputList->count() > 0)
         ui->inputList->setCurrentRow(0);
     if (!added)
@@ -295,7 +305,7 @@ void ClippingWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     if (!row->fileExists()) {
         emit show_notexist(row->mediaProfile().fileName + QStringLiteral("不存在"));
         // Removing it here would change the current row inside this very signal.
-        QMetaObject::invokeMethod(row, "on_deleteButton_clicked", Qt::QueuedConnection);
+        QTimer::singleShot(0, row, [row] { row->on_deleteButton_clicked(); });
         return;
     }
     ui->tabWidget->setCurrentIndex(0);

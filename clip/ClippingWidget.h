@@ -17,6 +17,7 @@ class InputItem;
 class OutputSide;
 class QListWidgetItem;
 class QMovie;
+class RowFeed;
 class VideoPlayer;
 class VolumeFrame;
 
@@ -107,6 +108,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void listInputs(const QList<MediaProfile> &profiles);
     // The slider's handlers, connected by the constructor: their names match no
     // object of the form.
     void on_progessRangeSlider_sliderPressed() { range->pressed(sender()); }
@@ -123,6 +125,7 @@ private:
 
     Ui::ClippingWidget *ui;
     PageAdder *adder;
+    RowFeed *feed;
     OutputSide *outputs;
     int pageMode = 0;
     bool active = false;

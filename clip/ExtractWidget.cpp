@@ -9,6 +9,7 @@
 #include "OutputSide.h"
 #include "PageAdder.h"
 #include "PreviewBits.h"
+#include "RowList.h"
 #include "UserInfoManager.h"
 #include "VolumeFrame.h"
 #include "ui_ExtractWidget.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QTime>
+#include <QTimer>
 #include <QTimerEvent>
 
 using namespace previewbits;
@@ -65,6 +67,8 @@ ExtractWidget::ExtractWidget(QWidget *parent)
 
     // The adder reports on this thread, through a channel that dies with the page.
     adder->attach(this);
+    feed = new RowFeed(
+        adder, [this](const QList<MediaProfile> &profiles) { listInputs(profiles); }, this);
     connect(adder, &FileAdder::asyn_add_item, this, &ExtractWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
@@ -183,12 +187,18 @@ void ExtractWidget::on_addFolderButton_clicked()
 
 void ExtractWidget::asyn_add_item_impl(MediaProfile profile)
 {
-    InputItem *row = inputlist::append(ui->stackedWidget, ui->inputList, profile);
-    connect(row, &InputItem::remove, this, &ExtractWidget::input_item_remove);
+    feed->add(profile);
+}
+
+void ExtractWidget::listInputs(const QList<MediaProfile> &profiles)
+{
+    for (InputItem *row : inputlist::append(ui->stackedWidget, ui->inputList, profiles))
+        connect(row, &InputItem::remove, this, &ExtractWidget::input_item_remove);
 }
 
 void ExtractWidget::asyn_add_finished_impl(bool added)
 {
+    feed->flush();
     if (listWasEmpty) {
         ui->inputList->setCurrentRow(0);
         listWasEmpty = false;
@@ -314,7 +324,7 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     if (!row->fileExists()) {
         emit show_notexist(row->mediaProfile().fileName + QStringLiteral("不存在"));
         // Removing it here would change the current row inside this very signal.
-        QMetaObject::invokeMethod(row, "on_deleteButton_clicked", Qt::QueuedConnection);
+        QTimer::singleShot(0, row, [row] { row->on_deleteButton_clicked(); });
         return;
     }
     row->setSelected(true);
@@ -333,7 +343,7 @@ void ExtractWidget::on_inputList_currentItemChanged(QListWidgetItem *current,
     ui->widget_17->setEnabled(true);
     if (!startPlay(profile.filePath)) {
         emit show_notexist(profile.filePath + QStringLiteral("不能播放或者没有音频"));
-        QMetaObject::invokeMethod(row, "on_deleteButton_clicked", Qt::QueuedConnection);
+        QTimer::singleShot(0, row, [row] { row->on_deleteButton_clicked(); });
         return;
     }
     ui->stackedWidget_4->setCurrentIndex(0);

@@ -14,6 +14,7 @@ class DemuxThread;
 class InputItem;
 class OutputSide;
 class QListWidgetItem;
+class RowFeed;
 class VolumeFrame;
 
 namespace Ui {
@@ -103,6 +104,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void listInputs(const QList<MediaProfile> &profiles);
     InputItem *currentInput() const;
     void emptied();
     void closePlayer();
@@ -113,6 +115,7 @@ private:
 
     Ui::ExtractWidget *ui;
     PageAdder *adder;
+    RowFeed *feed;
     OutputSide *outputs;
     int pageMode = 0;
     QPixmap idlePicture;

@@ -1,15 +1,34 @@
 #include "InputItem.h"
 
 #include "Elide.h"
+#include "RowStyle.h"
 #include "ui_InputItem.h"
 
 #include <QFileInfo>
+#include <QLayout>
+#include <QPushButton>
 #include <QTime>
+
+namespace {
+
+// The looks of every input row, shared by the rows of a list.
+const char *const kSheet = R"(
+InputItem QLabel { font-size: 14px; font-family: "微软雅黑"; color: #FFCFD0E5; border: none; }
+InputItem #widget { background-color: #2B3245; border-bottom: 1px solid #30384A; }
+InputItem #widget QWidget { background: transparent; }
+InputItem #widget_2 { border: none; }
+InputItem #deleteButton { border: none; border-image: url(:/Res/clip/btn_delete_01.png); }
+InputItem #deleteButton:hover { border-image: url(:/Res/clip/btn_delete_02.png); }
+InputItem #deleteButton:pressed { border-image: url(:/Res/clip/btn_delete_03.png); }
+InputItem[look="highlighted"] #widget { background-color: #363F54; }
+)";
+
+} // namespace
 
 InputItem::InputItem(QWidget *parent) : QWidget(parent), ui(new Ui::InputItem)
 {
+    rowstyle::share(this, "InputItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
-    showLook(false);
 }
 
 InputItem::~InputItem()
@@ -32,11 +51,18 @@ bool InputItem::fileExists() const
 
 void InputItem::showLook(bool highlighted)
 {
-    ui->widget->setStyleSheet(
-        QStringLiteral("#widget { background-color: %1; border-bottom: 1px solid #30384A; }\n"
-                       "#widget QWidget { background: transparent; }")
-            .arg(QLatin1String(highlighted ? "#363F54" : "#2B3245")));
-    ui->deleteButton->setVisible(highlighted);
+    rowstyle::setLook(this, highlighted ? "highlighted" : "normal");
+    if (highlighted && !deleteButton) {
+        deleteButton = new QPushButton(ui->widget_2);
+        deleteButton->setObjectName(QStringLiteral("deleteButton"));
+        deleteButton->setMinimumSize(18, 18);
+        deleteButton->setMaximumSize(18, 18);
+        deleteButton->setCursor(Qt::PointingHandCursor);
+        ui->widget_2->layout()->addWidget(deleteButton);
+        connect(deleteButton, &QPushButton::clicked, this, &InputItem::on_deleteButton_clicked);
+    }
+    if (deleteButton)
+        deleteButton->setVisible(highlighted);
 }
 
 void InputItem::setSelected(bool on)

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPushButton;
+
 namespace Ui {
 class InputItem;
 }
@@ -24,11 +26,12 @@ public:
     void setSelected(bool on);
     bool isSelected() const { return selected; }
 
+    // The delete button is made the first time the row lights up; the pages call
+    // this too, for a row whose file has vanished.
+    void on_deleteButton_clicked();
+
 signals:
     void remove();
-
-public slots:
-    void on_deleteButton_clicked();
 
 protected:
     void enterEvent(QEvent *event) override;
@@ -38,6 +41,7 @@ private:
     void showLook(bool highlighted);
 
     Ui::InputItem *ui;
+    QPushButton *deleteButton = nullptr;
     bool selected = false;
     MediaProfile profile;
 };

@@ -1,6 +1,7 @@
 #include "InputList.h"
 
 #include "InputItem.h"
+#include "RowList.h"
 
 #include <QComboBox>
 #include <QLayout>
@@ -31,21 +32,27 @@ InputItem *current(QListWidget *list)
     return item ? qobject_cast<InputItem *>(list->itemWidget(item)) : nullptr;
 }
 
-InputItem *append(QStackedWidget *stack, QListWidget *list, const MediaProfile &profile)
+QList<InputItem *> append(QStackedWidget *stack, QListWidget *list,
+                          const QList<MediaProfile> &profiles)
 {
     if (stack->currentIndex() != 1) {
-        // The list page was hidden until now: give it its size before the row takes it.
+        // The list page was hidden until now: give it its size before the rows take it.
         stack->setCurrentIndex(1);
         stack->layout()->activate();
     }
-    auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(list->width(), kRowHeight));
-    auto *row = new InputItem(nullptr);
-    row->setFixedSize(item->sizeHint());
-    row->setMedia(profile);
-    list->addItem(item);
-    list->setItemWidget(item, row);
-    return row;
+    QList<InputItem *> rows;
+    QList<QWidget *> made;
+    for (const MediaProfile &profile : profiles) {
+        // Made inside the list, so its style is resolved once rather than again on insertion.
+        auto *row = new InputItem(list->viewport());
+        row->setFixedSize(list->width(), kRowHeight);
+        // Filled before it is laid out, as the name's room is taken then.
+        row->setMedia(profile);
+        rows << row;
+        made << row;
+    }
+    rowlist::append(list, made);
+    return rows;
 }
 
 bool take(QListWidget *list, InputItem *row)

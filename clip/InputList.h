@@ -16,9 +16,10 @@ void fillPartCounts(QComboBox *box);
 
 InputItem *current(QListWidget *list);
 
-// A row for `profile` at the end of `list` (the list's width x 40), with the
-// list's page of `stack` shown.
-InputItem *append(QStackedWidget *stack, QListWidget *list, const MediaProfile &profile);
+// Rows for `profiles` at the end of `list` (the list's width x 40, made inside
+// it and listed in one insertion), with the list's page of `stack` shown.
+QList<InputItem *> append(QStackedWidget *stack, QListWidget *list,
+                          const QList<MediaProfile> &profiles);
 
 // Takes `row`'s item out of `list`; the row goes later, since it is inside its own
 // signal. False when the row is not listed.

@@ -4,6 +4,7 @@
 #include "InputItem.h"
 #include "init_resources.h"
 
+#include <QColor>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -33,14 +34,16 @@ class TestClipInputs : public QObject
             qFatal("no %s", name);
         return c;
     }
+    // The look as drawn: the row's background left of the name.
     static bool highlighted(InputItem &row)
     {
-        const QString sheet = child<QWidget>(row, "widget")->styleSheet();
-        const bool on = sheet.contains("#363F54");
-        if (on == sheet.contains("#2B3245"))
-            qFatal("unclear look: %s", qPrintable(sheet));
-        // The delete button goes with the highlighted look.
-        if (child<QPushButton>(row, "deleteButton")->isHidden() == on)
+        const QString back = QColor(row.grab().toImage().pixel(4, 4)).name();
+        const bool on = back == "#363f54";
+        if (!on && back != "#2b3245")
+            qFatal("unclear look: %s", qPrintable(back));
+        // The delete button goes with the highlighted look; it is made when first shown.
+        auto *remove = row.findChild<QPushButton *>("deleteButton");
+        if ((remove && !remove->isHidden()) != on)
             qFatal("delete button out of step with the look");
         return on;
     }
