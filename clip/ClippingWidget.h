@@ -108,7 +108,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void listInputs(const QList<MediaProfile> &profiles);
+    void listRows(const QList<MediaProfile> &profiles);
     // The slider's handlers, connected by the constructor: their names match no
     // object of the form.
     void on_progessRangeSlider_sliderPressed() { range->pressed(sender()); }

@@ -68,7 +68,7 @@ ExtractWidget::ExtractWidget(QWidget *parent)
     // The adder reports on this thread, through a channel that dies with the page.
     adder->attach(this);
     feed = new RowFeed(
-        adder, [this](const QList<MediaProfile> &profiles) { listInputs(profiles); }, this);
+        adder, [this](const QList<MediaProfile> &profiles) { listRows(profiles); }, this);
     connect(adder, &FileAdder::asyn_add_item, this, &ExtractWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
@@ -190,7 +190,7 @@ void ExtractWidget::asyn_add_item_impl(MediaProfile profile)
     feed->add(profile);
 }
 
-void ExtractWidget::listInputs(const QList<MediaProfile> &profiles)
+void ExtractWidget::listRows(const QList<MediaProfile> &profiles)
 {
     for (InputItem *row : inputlist::append(ui->stackedWidget, ui->inputList, profiles))
         connect(row, &InputItem::remove, this, &ExtractWidget::input_item_remove);

@@ -104,7 +104,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void listInputs(const QList<MediaProfile> &profiles);
+    void listRows(const QList<MediaProfile> &profiles);
     InputItem *currentInput() const;
     void emptied();
     void closePlayer();

@@ -10,8 +10,15 @@
 // gets short videos). Runs headless (offscreen) unless a display is chosen with
 // QT_QPA_PLATFORM, with a sound server of its own for the previews.
 
+#include "AddBGMWidget.h"
+#include "AtempoWidget.h"
 #include "BenchKit.h"
+#include "ClippingWidget.h"
+#include "ExtractWidget.h"
 #include "MainWindow.h"
+#include "MergeWidget.h"
+#include "NewConvertWidget.h"
+#include "NoiseSuppressionWidget.h"
 #include "PageTestKit.h"
 #include "Paths.h"
 #include "TestMedia.h"
@@ -25,7 +32,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
-#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,6 +82,22 @@ const PageInfo kPages[] = {
     {"noise", "ns", "frameNS", "atempoList", "clearButton"},
     {"music", "bgm", "frameBGM", "atempoList", "clearButton"},
 };
+
+template <class Page> bool dropOn(QWidget *page, QList<QUrl> &urls)
+{
+    auto *p = qobject_cast<Page *>(page);
+    if (p)
+        p->addDrap(urls);
+    return p;
+}
+
+void drop(QWidget *page, QList<QUrl> &urls)
+{
+    dropOn<NewConvertWidget>(page, urls) || dropOn<ClippingWidget>(page, urls) ||
+        dropOn<ExtractWidget>(page, urls) || dropOn<MergeWidget>(page, urls) ||
+        dropOn<AtempoWidget>(page, urls) || dropOn<NoiseSuppression>(page, urls) ||
+        dropOn<AddBGMWidget>(page, urls);
+}
 
 } // namespace
 
@@ -166,12 +188,9 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = threadCpuMs();
-    // Dropped on the window, which hands it to the page shown.
-    QMimeData dropped;
-    dropped.setUrls({QUrl::fromLocalFile(folder)});
-    QDropEvent drop(QPointF(window.width() / 2, window.height() / 2), Qt::CopyAction, &dropped,
-                    Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &drop);
+    // The window hands a drop to its current page.
+    QList<QUrl> urls{QUrl::fromLocalFile(folder)};
+    drop(page, urls);
     // The user waits for the rows and for the loading dialog to go.
     testsupport::waitFor(
         [&] { return list->count() >= files && !QApplication::activeModalWidget(); }, 600000);

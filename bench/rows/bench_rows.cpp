@@ -1,8 +1,8 @@
-// The rows alone: a page's own row slot fed with made-up profiles of one short file,
-// one per pass of the event loop, without the probes. Prints
-// the main thread's CPU and the resident memory per row and the time to clear them.
+// The rows alone: a page's own lister fed with made-up profiles of one short file,
+// a chunk per pass of the event loop, without the probes. Prints the main thread's
+// CPU and the resident memory per row and the time to clear them.
 //
-//   bench_rows [rows] [page]     (defaults 1000 convert)
+//   bench_rows [rows] [page] [rows-per-chunk]     (defaults 1000 convert 10)
 
 #include "AddBGMWidget.h"
 #include "AtempoWidget.h"
@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -71,35 +72,36 @@ const PageInfo kPages[] = {
     {"music", "bgm", "frameBGM", "atempoList", "clearButton"},
 };
 
-// The page's own handler of a probed file.
-template <class Page> bool addRow(QWidget *page, const MediaProfile &profile)
+// The page's own lister of the rows that arrived together.
+template <class Page> bool addRows(QWidget *page, const QList<MediaProfile> &profiles)
 {
     auto *p = qobject_cast<Page *>(page);
     if (p)
-        PageDoor<Page>::asyn_add_item_impl(*p, profile);
+        PageDoor<Page>::listRows(*p, profiles);
     return p;
 }
 
-void addRow(QWidget *page, const MediaProfile &profile)
+void addRows(QWidget *page, const QList<MediaProfile> &profiles)
 {
-    if (auto *merge = qobject_cast<MergeWidget *>(page))
-        merge->asyn_add_item_impl(profile);
-    else
-        addRow<NewConvertWidget>(page, profile) || addRow<ClippingWidget>(page, profile) ||
-            addRow<ExtractWidget>(page, profile) || addRow<AtempoWidget>(page, profile) ||
-            addRow<NoiseSuppression>(page, profile) || addRow<AddBGMWidget>(page, profile);
+    addRows<NewConvertWidget>(page, profiles) || addRows<ClippingWidget>(page, profiles) ||
+        addRows<ExtractWidget>(page, profiles);
 }
 
-// One row per pass of the event loop, as when the probes are slower than the rows.
-// A function of its own, so a profiler can count it alone.
+// `chunk` rows per pass of the event loop, as an add request lists them. A function
+// of its own, so a profiler can count it alone.
 Q_NEVER_INLINE void listRows(QWidget *page, QListWidget *list, const MediaProfile &profile,
-                             int rows)
+                             int rows, int chunk)
 {
     int sent = 0;
     QTimer feed;
     QObject::connect(&feed, &QTimer::timeout, [&] {
-        addRow(page, profile);
-        if (++sent == rows)
+        const int n = std::min(chunk, rows - sent);
+        QList<MediaProfile> chunkRows;
+        for (int i = 0; i < n; ++i)
+            chunkRows << profile;
+        addRows(page, chunkRows);
+        sent += n;
+        if (sent == rows)
             feed.stop();
     });
     feed.start(0);
@@ -119,6 +121,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int rows = argc > 1 ? atoi(argv[1]) : 1000;
     const QString pageName = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("convert");
+    const int chunk = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
     const PageInfo *info = nullptr;
     for (const PageInfo &p : kPages)
         if (pageName == QLatin1String(p.name))
@@ -184,7 +187,7 @@ int main(int argc, char *argv[])
     const double cpuStart = threadCpuMs();
     QElapsedTimer timer;
     timer.start();
-    listRows(page, list, profile, rows);
+    listRows(page, list, profile, rows, chunk);
     const double cpuMs = threadCpuMs() - cpuStart;
     const qint64 wallMs = timer.elapsed();
     const double rssAfter = residentKib();

@@ -18,6 +18,7 @@ template <class Page> struct PageDoor
     }
 
     // Rows.
+    static void listRows(Page &p, const QList<MediaProfile> &m) { p.listRows(m); }
     static auto *rowAt(Page &p, int i) { return p.rowAt(i); }
     static auto *currentRow(Page &p) { return p.currentRow(); }
     static auto *currentInput(Page &p) { return p.currentInput(); }
