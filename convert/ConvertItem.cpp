@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QTimerEvent>
 
@@ -64,7 +65,10 @@ ConvertItem #closeButton:pressed { border-image: url(:/Res/conver/btn-remove-03.
 ConvertItem #helpLabel { color: white; font-size: 12px; font-family: "微软雅黑"; background: transparent; }
 ConvertItem #helpButton { border: none; background: transparent; color: rgb(57, 111, 254); font-size: 12px; font-family: "微软雅黑"; text-decoration: underline; padding: 0px; }
 ConvertItem #widget_7 { background-color: #3E4559; border-radius: 2px; }
-ConvertItem #widget_7 QLabel { color: #FF8188A1; font-size: 12px; font-family: "微软雅黑"; background: transparent; }
+ConvertItem #inputDuration, ConvertItem #inputSize, ConvertItem #inputFormat,
+ConvertItem #inputQuality, ConvertItem #label, ConvertItem #outputDuration,
+ConvertItem #outputSize, ConvertItem #outputFormat,
+ConvertItem #outputQuality { color: #FF8188A1; font-size: 12px; font-family: "微软雅黑"; background: transparent; }
 ConvertItem #stackedWidget { background: transparent; }
 ConvertItem #converButton, ConvertItem #reconverButton { background-color: #FF396FFE; color: white; border: none; border-radius: 2px; font-size: 14px; font-family: "微软雅黑"; }
 ConvertItem #converButton:hover, ConvertItem #reconverButton:hover { background-color: #FF5990FF; }
@@ -86,7 +90,14 @@ ConvertItem[look="hover"] #labelInput, ConvertItem[look="selected"] #labelInput,
 ConvertItem[look="hover"] #labelOutput, ConvertItem[look="selected"] #labelOutput { color: #FF24283E; }
 ConvertItem[look="hover"] #widget_7 { background-color: #FFA8AEBF; }
 ConvertItem[look="selected"] #widget_7 { background-color: #A8AEBF; }
-ConvertItem[look="hover"] #widget_7 QLabel, ConvertItem[look="selected"] #widget_7 QLabel { color: #FF373E52; }
+ConvertItem[look="hover"] #inputDuration, ConvertItem[look="hover"] #inputSize,
+ConvertItem[look="hover"] #inputFormat, ConvertItem[look="hover"] #inputQuality,
+ConvertItem[look="hover"] #outputDuration, ConvertItem[look="hover"] #outputSize,
+ConvertItem[look="hover"] #outputFormat, ConvertItem[look="hover"] #outputQuality,
+ConvertItem[look="selected"] #inputDuration, ConvertItem[look="selected"] #inputSize,
+ConvertItem[look="selected"] #inputFormat, ConvertItem[look="selected"] #inputQuality,
+ConvertItem[look="selected"] #outputDuration, ConvertItem[look="selected"] #outputSize,
+ConvertItem[look="selected"] #outputFormat, ConvertItem[look="selected"] #outputQuality { color: #FF373E52; }
 ConvertItem[look="hover"] #labelProgress, ConvertItem[look="selected"] #labelProgress { color: #FF373E52; }
 ConvertItem[look="hover"] #editButton, ConvertItem[look="selected"] #editButton,
 ConvertItem[look="hover"] #editButton:disabled, ConvertItem[look="selected"] #editButton:disabled { border-image: url(:/Res/conver/btn_xius_01.png); }
@@ -575,18 +586,29 @@ void ConvertItem::makeHelp()
 {
     if (helpLabel)
         return;
-    helpLabel = new QLabel(QStringLiteral("处理失败,请"), ui->widget_13);
+    // Below the remove button, in the rest of the name line's last column.
+    auto *box = new QWidget(ui->widget_8);
+    box->setObjectName(QStringLiteral("widget_13"));
+    QHBoxLayout *line = bareRow(box);
+    line->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    helpLabel = new QLabel(QStringLiteral("处理失败,请"), box);
     helpLabel->setObjectName(QStringLiteral("helpLabel"));
     helpLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    helpButton = new QPushButton(QStringLiteral("联系客服"), ui->widget_13);
+    helpButton = new QPushButton(QStringLiteral("联系客服"), box);
     helpButton->setObjectName(QStringLiteral("helpButton"));
     helpButton->setCursor(Qt::PointingHandCursor);
     helpButton->setFocusPolicy(Qt::NoFocus);
     helpButton->setFlat(true);
     helpLabel->hide();
     helpButton->hide();
-    ui->widget_13->layout()->addWidget(helpLabel);
-    ui->widget_13->layout()->addWidget(helpButton);
+    line->addWidget(helpLabel);
+    line->addWidget(helpButton);
+    // The help line takes the room the column kept below the remove button.
+    ui->verticalLayout_8->removeItem(ui->helpRoom);
+    delete ui->helpRoom;
+    ui->helpRoom = nullptr;
+    ui->verticalLayout_8->addWidget(box);
+    box->show();
     connect(helpButton, &QPushButton::clicked, this, &ConvertItem::on_helpButton_clicked);
 }
 
@@ -619,20 +641,19 @@ void ConvertItem::makeProgress()
 {
     if (progressBar)
         return;
-    progressBar = new QProgressBar(ui->widget_5);
+    progressBar = new QProgressBar(ui->widget_2);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setMinimumSize(195, 3);
     progressBar->setMaximumSize(QWIDGETSIZE_MAX, 3);
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
-    labelProgress = new QLabel(QStringLiteral("0%"), ui->widget_5);
+    labelProgress = new QLabel(QStringLiteral("0%"), ui->widget_2);
     labelProgress->setObjectName(QStringLiteral("labelProgress"));
     progressBar->hide();
     labelProgress->hide();
-    auto *line = static_cast<QBoxLayout *>(ui->widget_5->layout());
-    line->insertWidget(0, progressBar);
-    line->insertWidget(1, labelProgress);
+    ui->horizontalLayout_5->insertWidget(0, progressBar);
+    ui->horizontalLayout_5->insertWidget(1, labelProgress);
 }
 
 void ConvertItem::makeRenameEdit()

@@ -147,6 +147,7 @@ void NewConvertWidget::listRows(const QList<MediaProfile> &profiles)
     const QSize size(ui->convertList->width() -
                          ui->convertList->verticalScrollBar()->sizeHint().width(),
                      kRowHeight);
+    const QString format = ui->formatSelect->currentData().toString();
     QList<QWidget *> made;
     for (int i = 0; i < profiles.size(); ++i) {
         // Made inside the list, so its style is resolved once rather than again on insertion.
@@ -157,15 +158,13 @@ void NewConvertWidget::listRows(const QList<MediaProfile> &profiles)
         connect(row, &ConvertItem::cancel, this, &NewConvertWidget::item_cancel);
         connect(row, &ConvertItem::update_oformat, this, &NewConvertWidget::update_oformat_impl);
         connect(row, &ConvertItem::show_notexist, this, &NewConvertWidget::show_notexist);
+        // Filled before it is listed and laid out, so its labels are measured once.
+        // Not current yet, the row's format change asks nothing of the panel.
+        row->setMedia(profiles[i]);
+        row->SetOutputFormat(format);
         made << row;
     }
     rowlist::append(ui->convertList, made);
-    const QString format = ui->formatSelect->currentData().toString();
-    for (int i = 0; i < made.size(); ++i) {
-        auto *row = static_cast<ConvertItem *>(made[i]);
-        row->setMedia(profiles[i]);
-        row->SetOutputFormat(format);
-    }
 
     ui->stackedWidget_30->setCurrentIndex(0);
     ui->startStaticButton->setEnabled(true);
