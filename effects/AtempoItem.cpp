@@ -4,11 +4,14 @@
 #include "AtempoOptions.h"
 #include "FfmpegJob.h"
 #include "OutputNames.h"
+#include "RowStyle.h"
 #include "UserInfoManager.h"
 #include "ui_AtempoItem.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QFontMetrics>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTime>
 #include <QTimerEvent>
@@ -17,29 +20,49 @@ namespace {
 
 const int kPollMs = 500;
 
-const char *const kSpeedIdle = ":/Atempo/Res/AtempoWidget/Atempo/btn_zh_0";
-const char *const kVolumeIdle = ":/Atempo/Res/AtempoWidget/volume/btn_tz_0";
-const char *const kSpeedRunning = ":/Atempo/Res/AtempoWidget/Atempoing/btn_atempoing_0";
-const char *const kVolumeRunning = ":/Atempo/Res/AtempoWidget/volume/btn_tzz_0";
-const char *const kOpen = ":/Atempo/Res/AtempoWidget/Open/btn_open_";
-
-QString buttonStyle(const char *stem)
-{
-    const QString s = QString::fromLatin1(stem);
-    return QStringLiteral("QPushButton { border: none; border-image: url(%1); }\n"
-                          "QPushButton:hover { border-image: url(%2); }\n"
-                          "QPushButton:pressed { border-image: url(%3); }")
-        .arg(s + QStringLiteral("1.png"), s + QStringLiteral("2.png"), s + QStringLiteral("3.png"));
-}
+// Every row's looks in one sheet, shared by the rows of a list: the row's colours
+// by its "look", the action button's pictures by the button's own "look" (its mode
+// and state).
+const char *const kSheet = R"(
+AtempoItem #widget { background-color: #2B3245; }
+AtempoItem #labelFileName, AtempoItem #labelFileSize, AtempoItem #labelFileTime,
+AtempoItem #labelOutTime, AtempoItem #labelAtempo { color: #838EAB; font-size: 14px; font-family: "Microsoft YaHei UI"; background: transparent; }
+AtempoItem[look="highlighted"] #widget { background-color: #363F54; }
+AtempoItem[look="highlighted"] #labelFileName, AtempoItem[look="highlighted"] #labelFileSize,
+AtempoItem[look="highlighted"] #labelFileTime, AtempoItem[look="highlighted"] #labelOutTime,
+AtempoItem[look="highlighted"] #labelAtempo { color: #CFD0E5; }
+AtempoItem #widget3 { background: transparent; border-image: url(:/Atempo/Res/AtempoWidget/line01.png); }
+AtempoItem QRadioButton { spacing: 0px; background: transparent; }
+AtempoItem QRadioButton::indicator { width: 16px; height: 16px; }
+AtempoItem QRadioButton::indicator:unchecked { image: url(:/Atempo/Res/AtempoWidget/disable.png); }
+AtempoItem QRadioButton::indicator:checked { image: url(:/Atempo/Res/AtempoWidget/blue.png); }
+AtempoItem #deleteButton { border: none; border-image: url(:/Atempo/Res/AtempoWidget/Open/btnClose1.png); }
+AtempoItem #deleteButton:hover { border-image: url(:/Atempo/Res/AtempoWidget/Open/btnClose2.png); }
+AtempoItem #deleteButton:pressed { border-image: url(:/Atempo/Res/AtempoWidget/Open/btnClose3.png); }
+AtempoItem #btnAtempo { border: none; border-image: url(:/Atempo/Res/AtempoWidget/Atempo/btn_zh_01.png); }
+AtempoItem #btnAtempo:hover { border-image: url(:/Atempo/Res/AtempoWidget/Atempo/btn_zh_02.png); }
+AtempoItem #btnAtempo:pressed { border-image: url(:/Atempo/Res/AtempoWidget/Atempo/btn_zh_03.png); }
+AtempoItem #btnAtempo[look="volume"] { border-image: url(:/Atempo/Res/AtempoWidget/volume/btn_tz_01.png); }
+AtempoItem #btnAtempo[look="volume"]:hover { border-image: url(:/Atempo/Res/AtempoWidget/volume/btn_tz_02.png); }
+AtempoItem #btnAtempo[look="volume"]:pressed { border-image: url(:/Atempo/Res/AtempoWidget/volume/btn_tz_03.png); }
+AtempoItem #btnAtempo[look="speed-running"] { border-image: url(:/Atempo/Res/AtempoWidget/Atempoing/btn_atempoing_01.png); }
+AtempoItem #btnAtempo[look="speed-running"]:hover { border-image: url(:/Atempo/Res/AtempoWidget/Atempoing/btn_atempoing_02.png); }
+AtempoItem #btnAtempo[look="speed-running"]:pressed { border-image: url(:/Atempo/Res/AtempoWidget/Atempoing/btn_atempoing_03.png); }
+AtempoItem #btnAtempo[look="volume-running"] { border-image: url(:/Atempo/Res/AtempoWidget/volume/btn_tzz_01.png); }
+AtempoItem #btnAtempo[look="volume-running"]:hover { border-image: url(:/Atempo/Res/AtempoWidget/volume/btn_tzz_02.png); }
+AtempoItem #btnAtempo[look="volume-running"]:pressed { border-image: url(:/Atempo/Res/AtempoWidget/volume/btn_tzz_03.png); }
+AtempoItem #btnAtempo[look="open"] { border-image: url(:/Atempo/Res/AtempoWidget/Open/btn_open_1.png); }
+AtempoItem #btnAtempo[look="open"]:hover { border-image: url(:/Atempo/Res/AtempoWidget/Open/btn_open_2.png); }
+AtempoItem #btnAtempo[look="open"]:pressed { border-image: url(:/Atempo/Res/AtempoWidget/Open/btn_open_3.png); }
+)";
 
 } // namespace
 
 AtempoItem::AtempoItem(QWidget *parent) : QWidget(parent), ui(new Ui::AtempoItem)
 {
+    rowstyle::share(this, "AtempoItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
     setState(0);
-    applyColours(false);
-    ui->deleteButton->hide();
     m_value = QStringLiteral("1.00");
     ui->checkBox->setChecked(true);
     m_checked = true;
@@ -96,35 +119,33 @@ void AtempoItem::setSelected(bool on)
 {
     m_selected = on;
     applyColours(on);
-    ui->deleteButton->setVisible(on);
 }
 
+// The delete button goes with the highlighted colours; it is made the first time.
 void AtempoItem::applyColours(bool highlighted)
 {
-    ui->widget->setStyleSheet(
-        QStringLiteral("#widget { background-color: %1; }\n"
-                       "QLabel { color: %2; font-size: 14px; font-family: \"Microsoft YaHei UI\"; "
-                       "background: transparent; }")
-            .arg(highlighted ? QStringLiteral("#363F54") : QStringLiteral("#2B3245"),
-                 highlighted ? QStringLiteral("#CFD0E5") : QStringLiteral("#838EAB")));
+    rowstyle::setLook(this, highlighted ? "highlighted" : "normal");
+    if (highlighted && !deleteButton) {
+        deleteButton = new QPushButton(ui->widget_6);
+        deleteButton->setObjectName(QStringLiteral("deleteButton"));
+        deleteButton->setMinimumSize(18, 18);
+        deleteButton->setMaximumSize(18, 18);
+        deleteButton->setFocusPolicy(Qt::NoFocus);
+        deleteButton->setCursor(Qt::PointingHandCursor);
+        static_cast<QBoxLayout *>(ui->widget_6->layout())->insertWidget(0, deleteButton);
+        connect(deleteButton, &QPushButton::clicked, this, &AtempoItem::on_deleteButton_clicked);
+    }
+    if (deleteButton)
+        deleteButton->setVisible(highlighted);
 }
 
 void AtempoItem::setState(int state)
 {
     m_state = state;
-    const char *stem = nullptr;
-    switch (state) {
-    case 1:
-        stem = volumeMode ? kVolumeRunning : kSpeedRunning;
-        break;
-    case 2:
-        stem = kOpen;
-        break;
-    default:
-        stem = volumeMode ? kVolumeIdle : kSpeedIdle;
-        break;
-    }
-    ui->btnAtempo->setStyleSheet(buttonStyle(stem));
+    const char *look = state == 2   ? "open"
+                       : state == 1 ? (volumeMode ? "volume-running" : "speed-running")
+                                    : (volumeMode ? "volume" : "speed");
+    rowstyle::setLook(ui->btnAtempo, look);
     if (state == 0)
         ui->labelOutTime->setText(QStringLiteral("00:00:00.000"));
 }
@@ -286,18 +307,14 @@ void AtempoItem::on_btnAtempo_clicked()
 
 void AtempoItem::enterEvent(QEvent *event)
 {
-    if (!m_selected) {
+    if (!m_selected)
         applyColours(true);
-        ui->deleteButton->show();
-    }
     QWidget::enterEvent(event);
 }
 
 void AtempoItem::leaveEvent(QEvent *event)
 {
-    if (!m_selected) {
+    if (!m_selected)
         applyColours(false);
-        ui->deleteButton->hide();
-    }
     QWidget::leaveEvent(event);
 }

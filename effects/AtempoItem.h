@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AtempoJob;
+class QPushButton;
 
 namespace Ui {
 class AtempoItem;
@@ -40,6 +41,9 @@ public:
     // Set by the page once, right after creating the row.
     bool volumeMode = false;
 
+    // The delete button is made the first time the row lights up.
+    void on_deleteButton_clicked();
+
 public slots:
     void batchDeal(float value);
 
@@ -58,7 +62,6 @@ private slots:
     void on_radioButton6_clicked(bool checked);
     void on_radioButton7_clicked(bool checked);
     void on_checkBox_clicked();
-    void on_deleteButton_clicked();
     void on_btnAtempo_clicked();
 
 protected:
@@ -85,4 +88,5 @@ private:
     bool m_ownButton = false;
     bool m_checked = true;
     Ui::AtempoItem *ui;
+    QPushButton *deleteButton = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "AtempoOptions.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
+#include "RowList.h"
 #include "ui_AtempoWidget.h"
 
 #include <QDebug>
@@ -42,6 +43,8 @@ AtempoWidget::AtempoWidget(QWidget *parent)
     ui->startGifButton->setAlwaysPlay(true);
 
     adder->attach(this);
+    feed = new RowFeed(
+        adder, [this](const QList<MediaProfile> &profiles) { listRows(profiles); }, this);
     connect(adder, &FileAdder::asyn_add_item, this, &AtempoWidget::asyn_add_item);
     // A skipped protected file counts as added here, so it brings no notice.
     connect(adder, &FileAdder::asyn_add_finished, this, [this](bool added, bool protectedSeen) {
@@ -97,29 +100,37 @@ void AtempoWidget::addCBoxItem(QMap<QString, float> items)
 
 void AtempoWidget::asyn_add_item_impl(MediaProfile media)
 {
+    feed->add(media);
+}
+
+void AtempoWidget::listRows(const QList<MediaProfile> &profiles)
+{
     ui->stackedWidget->setCurrentIndex(1);
     if (ui->atempoList->count() == 0) {
-        // The list page was hidden until now: give it its size before the row takes it.
+        // The list page was hidden until now: give it its size before the rows take it.
         ui->stackedWidget->layout()->activate();
         ui->page_2->layout()->activate();
     }
-    auto *item = new QListWidgetItem;
     // Narrower than the list by the scroll bar that the later rows bring.
-    const int width =
-        ui->atempoList->width() - ui->atempoList->verticalScrollBar()->sizeHint().width();
-    item->setSizeHint(QSize(width, kRowHeight));
-    auto *row = new AtempoItem(nullptr);
-    row->setFixedSize(item->sizeHint());
-    row->setMedia(media);
-    row->volumeMode = volumeMode != 0;
-    row->setTimeRange(0, media.durationMs);
-    connect(row, &AtempoItem::succ, this, &AtempoWidget::item_succ);
-    connect(row, &AtempoItem::fail, this, &AtempoWidget::item_fail);
-    connect(row, &AtempoItem::remove, this, &AtempoWidget::item_remove);
-    connect(row, &AtempoItem::itemStateChange, this, &AtempoWidget::itemStateChange_impl);
-    ui->atempoList->addItem(item);
-    ui->atempoList->setItemWidget(item, row);
-    ++tickedCount;
+    const QSize size(ui->atempoList->width() -
+                         ui->atempoList->verticalScrollBar()->sizeHint().width(),
+                     kRowHeight);
+    QList<QWidget *> made;
+    for (const MediaProfile &media : profiles) {
+        // Made inside the list, so its style is resolved once rather than again on insertion.
+        auto *row = new AtempoItem(ui->atempoList->viewport());
+        row->setFixedSize(size);
+        row->setMedia(media);
+        row->volumeMode = volumeMode != 0;
+        row->setTimeRange(0, media.durationMs);
+        connect(row, &AtempoItem::succ, this, &AtempoWidget::item_succ);
+        connect(row, &AtempoItem::fail, this, &AtempoWidget::item_fail);
+        connect(row, &AtempoItem::remove, this, &AtempoWidget::item_remove);
+        connect(row, &AtempoItem::itemStateChange, this, &AtempoWidget::itemStateChange_impl);
+        made << row;
+    }
+    rowlist::append(ui->atempoList, made);
+    tickedCount += made.size();
     if (!ui->atempoList->currentItem())
         ui->atempoList->setCurrentRow(0);
     ui->startStaticButton->setEnabled(true);
@@ -127,6 +138,7 @@ void AtempoWidget::asyn_add_item_impl(MediaProfile media)
 
 void AtempoWidget::asyn_add_finished_impl(bool any)
 {
+    feed->flush();
     if (any) {
         if (tickedCount >= ui->atempoList->count()) {
             ui->checkBox->setChecked(true);

@@ -11,6 +11,7 @@
 
 class AtempoItem;
 class QListWidgetItem;
+class RowFeed;
 
 namespace Ui {
 class AtempoWidget;
@@ -70,6 +71,7 @@ private slots:
     void itemStateChange_impl(bool ticked);
 
 private:
+    void listRows(const QList<MediaProfile> &profiles);
     AtempoItem *rowAt(int index) const;
     AtempoItem *rowOf(QListWidgetItem *item) const;
     // Starts the first ticked idle row; false when there is none.
@@ -80,4 +82,5 @@ private:
     int lastBulkIndex = 2;
     Ui::AtempoWidget *ui;
     PageAdder *adder;
+    RowFeed *feed;
 };

@@ -55,6 +55,9 @@ void setLook(QWidget *row, const char *look)
     if (row->property(kLookProperty).toString() == value)
         return;
     row->setProperty(kLookProperty, value);
+    // Before its first polish a row takes the look with it.
+    if (!row->testAttribute(Qt::WA_WState_Polished))
+        return;
     repolish(row);
     row->update();
 }

@@ -18,9 +18,10 @@ namespace rowstyle {
 // the look "normal". Called before the row's children are made.
 void share(QWidget *row, const char *kind, const QString &sheet);
 
-// Sets the row's "look" property, which the shared sheet selects on
-// (`Kind[look="hover"] #child`), and polishes the row and its children again so
-// that the matching rules take effect. Nothing when the look is already set.
+// Sets the "look" property of a row (or of one of its parts), which the shared
+// sheet selects on (`Kind[look="hover"] #child`, `Kind #child[look="open"]`), and
+// polishes it and its children again so that the matching rules take effect.
+// Nothing when the look is already set.
 void setLook(QWidget *row, const char *look);
 
 // One decoded copy of the picture at `path` for the whole program.

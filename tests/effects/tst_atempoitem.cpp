@@ -284,6 +284,7 @@ private slots:
         QSignalSpy fail(row.get(), &AtempoItem::fail);
         QSignalSpy removed(row.get(), &AtempoItem::remove);
         auto *action = row->findChild<QPushButton *>("btnAtempo");
+        row->setSelected(true); // the delete button shows on the selected row
         auto *remove = row->findChild<QPushButton *>("deleteButton");
         action->click();
         QCOMPARE(row->state(), 1);
@@ -322,6 +323,7 @@ private slots:
         QVERIFY(!row->hasJob());
         // The output it had claimed goes with the failure.
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        row->setSelected(true);
         row->findChild<QPushButton *>("deleteButton")->click();
         QCOMPARE(removed.count(), 0);
 
