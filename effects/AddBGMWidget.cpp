@@ -4,6 +4,7 @@
 #include "EffectPage.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
+#include "RowList.h"
 #include "ui_AddBGMWidget.h"
 
 #include <QDebug>
@@ -23,6 +24,8 @@ AddBGMWidget::AddBGMWidget(QWidget *parent)
     ui->startGifButton->setGif(QStringLiteral(":/1.3/Res/1.3/addbgm.gif"));
     ui->startGifButton->setAlwaysPlay(true);
     adder->attach(this);
+    feed = new RowFeed(
+        adder, [this](const QList<MediaProfile> &profiles) { listRows(profiles); }, this);
     // One request at a time: a music pick's file goes to the row that asked.
     connect(adder, &FileAdder::asyn_add_item, this, [this](MediaProfile media) {
         if (pickRow)
@@ -64,15 +67,28 @@ void AddBGMWidget::on_addFolderButton_clicked()
 
 void AddBGMWidget::asyn_add_item_impl(MediaProfile media)
 {
+    feed->add(media);
+}
+
+void AddBGMWidget::listRows(const QList<MediaProfile> &profiles)
+{
     ui->stackedWidget->setCurrentIndex(1);
-    auto *row = effectpage::appendRow<BGMItem>(ui->atempoList, kRowHeight);
-    row->setInputProfile(media);
-    row->setLoop(ui->loopCheckBox->isChecked());
-    connect(row, &BGMItem::succ, this, &AddBGMWidget::item_succ);
-    connect(row, &BGMItem::fail, this, &AddBGMWidget::item_fail);
-    connect(row, &BGMItem::remove, this, &AddBGMWidget::item_remove);
-    connect(row, &BGMItem::select_bgm, this, &AddBGMWidget::select_bgm_impl);
-    connect(row, &BGMItem::show_notexist, this, &AddBGMWidget::show_notexist);
+    const QSize size = effectpage::rowSize(ui->atempoList, kRowHeight);
+    QList<QWidget *> made;
+    for (const MediaProfile &media : profiles) {
+        // Made inside the list, so its style is resolved once rather than again on insertion.
+        auto *row = new BGMItem(ui->atempoList->viewport());
+        row->setFixedSize(size);
+        row->setInputProfile(media);
+        row->setLoop(ui->loopCheckBox->isChecked());
+        connect(row, &BGMItem::succ, this, &AddBGMWidget::item_succ);
+        connect(row, &BGMItem::fail, this, &AddBGMWidget::item_fail);
+        connect(row, &BGMItem::remove, this, &AddBGMWidget::item_remove);
+        connect(row, &BGMItem::select_bgm, this, &AddBGMWidget::select_bgm_impl);
+        connect(row, &BGMItem::show_notexist, this, &AddBGMWidget::show_notexist);
+        made << row;
+    }
+    rowlist::append(ui->atempoList, made);
     if (!ui->atempoList->currentItem())
         ui->atempoList->setCurrentRow(0);
     ui->startStaticButton->setEnabled(true);
@@ -80,6 +96,7 @@ void AddBGMWidget::asyn_add_item_impl(MediaProfile media)
 
 void AddBGMWidget::asyn_add_finished_impl(bool added)
 {
+    feed->flush();
     if (!added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
     pickRow = 0;

@@ -11,6 +11,8 @@
 class BGMItem;
 class QListWidgetItem;
 
+class RowFeed;
+
 namespace Ui {
 class AddBGMWidget;
 }
@@ -68,6 +70,7 @@ private slots:
     void item_remove();
 
 private:
+    void listRows(const QList<MediaProfile> &profiles);
     BGMItem *rowAt(int index) const;
     BGMItem *firstStartable() const;
     void removeRow(BGMItem *row);
@@ -75,6 +78,7 @@ private:
 
     Ui::AddBGMWidget *ui;
     PageAdder *adder;
+    RowFeed *feed;
     // The row that asked for the music being probed; 0 while files are added.
     quint64 pickRow = 0;
 };

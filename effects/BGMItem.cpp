@@ -4,12 +4,14 @@
 #include "EffectJob.h"
 #include "EffectRow.h"
 #include "OutsideLinks.h"
+#include "RowStyle.h"
 #include "UserInfoManager.h"
 #include "ui_BGMItem.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QListView>
+#include <QLabel>
+#include <QPushButton>
 
 #include <atomic>
 
@@ -21,23 +23,60 @@ quint64 nextRowId()
     return ++counter;
 }
 
-QString buttonSheet(const QString &normal, const QString &hover, const QString &pressed)
-{
-    return QStringLiteral("QPushButton { border: none; border-image: url(%1); }\n"
-                          "QPushButton:hover { border-image: url(%2); }\n"
-                          "QPushButton:pressed { border-image: url(%3); }\n"
-                          "QPushButton:disabled { border-image: url(%1); }")
-        .arg(normal, hover, pressed);
-}
+// Every row's looks in one sheet, shared by the rows of a list. The rules of the
+// row's own parts lead with #widget, so that they outweigh the container's rules
+// for all its children, as their own sheets did.
+const char *const kSheet = R"(
+BGMItem #widget, BGMItem #widget QWidget { background: transparent; }
+BGMItem #widget { background-color: #2B3245; border-bottom: 1px solid #373E5A; }
+BGMItem #widget QLabel { color: #838EAB; background: transparent; font-size: 14px; font-family: "Microsoft YaHei UI"; }
+BGMItem[look="highlighted"] #widget { background-color: #363F54; }
+BGMItem[look="highlighted"] #widget QLabel { color: #FFCFD0E5; }
+BGMItem #widget #selectBGM { border: none; background: transparent; color: #396FFE; font-size: 14px; font-family: "Microsoft YaHei UI"; text-decoration: underline; text-align: left; }
+BGMItem #widget #selectBGM:hover { color: #5990FF; }
+BGMItem #widget #selectBGM:pressed { color: #2355EB; }
+BGMItem #widget #removeButton { border: none; border-image: url(:/1.3/Res/1.3/icon_shanchu_1.png); }
+BGMItem #widget #removeButton:hover { border-image: url(:/1.3/Res/1.3/icon_shanchu_2.png); }
+BGMItem #widget #removeButton:pressed { border-image: url(:/1.3/Res/1.3/icon_shanchu_3.png); }
+BGMItem #widget #checkBox { background: transparent; }
+BGMItem #widget #checkBox::indicator { width: 42px; height: 25px; }
+BGMItem #widget #checkBox::indicator:unchecked { image: url(:/1.3/Res/1.3/btn_kaiguan_b_2.png); }
+BGMItem #widget #checkBox::indicator:checked { image: url(:/1.3/Res/1.3/btn_kaiguan_b_1.png); }
+BGMItem #widget #comboFormat { border: 1px solid #4A5168; border-radius: 2px; color: #CFD0E5; font-size: 14px; font-family: "Microsoft YaHei UI"; background-color: #2B3245; padding-left: 10px; }
+BGMItem #widget #comboFormat::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 26px; border: none; }
+BGMItem #widget #comboFormat::down-arrow { image: url(:/Res/perference/btn-drop-01.png); }
+BGMItem #widget #comboFormat::down-arrow:hover { image: url(:/Res/perference/btn-drop-02.png); }
+BGMItem #widget #comboFormat QAbstractItemView { background-color: #2B3245; color: #CFD0E5; border: 1px solid #4A5168; outline: none; }
+BGMItem #widget #comboFormat QAbstractItemView::item { height: 30px; padding-left: 10px; color: #CFD0E5; }
+BGMItem #widget #comboFormat QAbstractItemView::item:selected { background-color: #373E52; }
+BGMItem #widget #deleteButton { border: none; border-image: url(:/ns/Res/ns/btn_yc_01.png); }
+BGMItem #widget #deleteButton:hover { border-image: url(:/ns/Res/ns/btn_yc_02.png); }
+BGMItem #widget #deleteButton:pressed { border-image: url(:/ns/Res/ns/btn_yc_03.png); }
+BGMItem #widget #deleteButton:disabled { border-image: url(:/ns/Res/ns/btn_yc_01.png); }
+BGMItem #widget #helpLabel { color: #FFFFFF; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; }
+BGMItem #widget #helpButton { border: none; color: #FF5C26; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; text-align: left; }
+BGMItem #widget #btnBGM { border: none; border-image: url(:/1.3/Res/1.3/btn_jz_1.png); }
+BGMItem #widget #btnBGM:hover { border-image: url(:/1.3/Res/1.3/btn_jz_2.png); }
+BGMItem #widget #btnBGM:pressed { border-image: url(:/1.3/Res/1.3/btn_jz_3.png); }
+BGMItem #widget #btnBGM:disabled { border-image: url(:/1.3/Res/1.3/btn_jz_1.png); }
+BGMItem #widget #btnBGM[look="running"], BGMItem #widget #btnBGM[look="running"]:hover,
+BGMItem #widget #btnBGM[look="running"]:pressed, BGMItem #widget #btnBGM[look="running"]:disabled { border-image: url(:/1.3/Res/1.3/btn_jzz.png); }
+BGMItem #widget #btnBGM[look="done"], BGMItem #widget #btnBGM[look="done"]:disabled { border-image: url(:/ns/Res/ns/btn_dk.png); }
+BGMItem #widget #btnBGM[look="done"]:hover { border-image: url(:/ns/Res/ns/btn_dk1.png); }
+BGMItem #widget #btnBGM[look="done"]:pressed { border-image: url(:/ns/Res/ns/btn_dk2.png); }
+BGMItem #widget #btnBGM[look="failed"], BGMItem #widget #btnBGM[look="failed"]:disabled { border-image: url(:/ns/Res/ns/btn_jz.png); }
+BGMItem #widget #btnBGM[look="failed"]:hover { border-image: url(:/ns/Res/ns/btn_jz1.png); }
+BGMItem #widget #btnBGM[look="failed"]:pressed { border-image: url(:/ns/Res/ns/btn_jz2.png); }
+)";
 
 } // namespace
 
 BGMItem::BGMItem(QWidget *parent) : QWidget(parent), ui(new Ui::BGMItem), id_(nextRowId())
 {
+    rowstyle::share(this, "BGMItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
     setState(0);
     ui->deleteButton->show();
-    ui->comboFormat->setView(new QListView(ui->comboFormat));
     ui->comboFormat->addItem(QStringLiteral("MP3"), QStringLiteral("MP3"));
     ui->comboFormat->addItem(QStringLiteral("WAV"), QStringLiteral("WAV"));
     format_ = QStringLiteral("MP3");
@@ -92,38 +131,27 @@ void BGMItem::setSelected(bool on)
 
 void BGMItem::applyLook(bool highlighted)
 {
-    effectrow::applyLook(ui->widget, ui->labelImage, highlighted,
-                         QStringLiteral("border-bottom: 1px solid #373E5A;"));
+    effectrow::applyLook(this, ui->labelImage, highlighted);
 }
 
 void BGMItem::setState(int state)
 {
     state_ = state;
-    // A failed run says so, as on the noise-suppression page.
-    ui->helpLabel->setVisible(state == 3);
-    ui->helpButton->setVisible(state == 3);
-    const QString bgm = QStringLiteral(":/1.3/Res/1.3/");
-    const QString ns = QStringLiteral(":/ns/Res/ns/");
-    switch (state) {
-    case 0:
-        ui->btnBGM->setStyleSheet(
-            buttonSheet(bgm + "btn_jz_1.png", bgm + "btn_jz_2.png", bgm + "btn_jz_3.png"));
-        break;
-    case 1:
-        ui->btnBGM->setStyleSheet(
-            buttonSheet(bgm + "btn_jzz.png", bgm + "btn_jzz.png", bgm + "btn_jzz.png"));
-        break;
-    case 2:
-        ui->btnBGM->setStyleSheet(
-            buttonSheet(ns + "btn_dk.png", ns + "btn_dk1.png", ns + "btn_dk2.png"));
-        break;
-    case 3:
-        ui->btnBGM->setStyleSheet(
-            buttonSheet(ns + "btn_jz.png", ns + "btn_jz1.png", ns + "btn_jz2.png"));
-        break;
-    default:
-        break;
+    // A failed run says so, as on the noise-suppression page; the line is made the
+    // first time.
+    if (state == 3 && !helpLabel) {
+        const effectrow::HelpLine help = effectrow::makeHelpLine(ui->widget_7, false);
+        helpLabel = help.label;
+        helpButton = help.button;
+        connect(helpButton, &QPushButton::clicked, this, &BGMItem::on_helpButton_clicked);
     }
+    if (helpLabel) {
+        helpLabel->setVisible(state == 3);
+        helpButton->setVisible(state == 3);
+    }
+    const char *const looks[] = {"idle", "running", "done", "failed"};
+    if (state >= 0 && state <= 3)
+        rowstyle::setLook(ui->btnBGM, looks[state]);
 }
 
 void BGMItem::startJob()

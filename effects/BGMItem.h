@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+class QLabel;
+class QPushButton;
+
 namespace Ui {
 class BGMItem;
 }
@@ -38,6 +41,9 @@ public:
 
     void startJob();
 
+    // The failure line is made the first time a run fails.
+    void on_helpButton_clicked();
+
 signals:
     void succ();
     void fail();
@@ -50,7 +56,6 @@ public slots:
     void on_selectBGM_clicked();
     void on_removeButton_clicked();
     void on_deleteButton_clicked();
-    void on_helpButton_clicked();
     void on_comboFormat_currentIndexChanged(const QString &text);
     void ns_start_impl();
     void ns_finished_impl(bool ok, const QString &outputPath);
@@ -63,6 +68,8 @@ private:
     void applyLook(bool highlighted);
 
     Ui::BGMItem *ui;
+    QLabel *helpLabel = nullptr;
+    QPushButton *helpButton = nullptr;
     const quint64 id_;
     bool selected = false;
     MediaProfile input;

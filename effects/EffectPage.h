@@ -11,17 +11,11 @@ template <class Row> Row *rowAt(const QListWidget *list, int index)
     return qobject_cast<Row *>(list->itemWidget(list->item(index)));
 }
 
-// A new row at the end of `list`, as wide as the list (less its scroll bar, which
-// comes with the later rows) and `height` high.
-template <class Row> Row *appendRow(QListWidget *list, int height)
+// The size of a row of `list`: as wide as the list less its scroll bar (which
+// comes with the later rows), `height` high.
+inline QSize rowSize(const QListWidget *list, int height)
 {
-    auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(list->width() - list->verticalScrollBar()->sizeHint().width(), height));
-    auto *row = new Row(nullptr);
-    row->setFixedSize(item->sizeHint());
-    list->addItem(item);
-    list->setItemWidget(item, row);
-    return row;
+    return QSize(list->width() - list->verticalScrollBar()->sizeHint().width(), height);
 }
 
 // Takes `row` out of `list` and destroys it with its entry, its signals to `page`

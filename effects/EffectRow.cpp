@@ -1,22 +1,40 @@
 #include "EffectRow.h"
 
+#include "RowStyle.h"
+
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QTime>
 
 namespace effectrow {
 
-void applyLook(QWidget *container, QLabel *icon, bool highlighted, const QString &extra)
+void applyLook(QWidget *row, QLabel *icon, bool highlighted)
 {
-    container->setStyleSheet(
-        QStringLiteral("#%1 { background-color: %2; %3 }\n"
-                       "QLabel { color: %4; background: transparent; font-size: 14px; "
-                       "font-family: \"Microsoft YaHei UI\"; }\n"
-                       "QWidget { background: transparent; }")
-            .arg(container->objectName(), highlighted ? "#363F54" : "#2B3245", extra,
-                 highlighted ? "#FFCFD0E5" : "#838EAB"));
-    icon->setPixmap(QPixmap(highlighted ? QStringLiteral(":/Res/merge/ico_videos.png")
-                                        : QStringLiteral(":/Res/merge/ico_video.png")));
+    rowstyle::setLook(row, highlighted ? "highlighted" : "normal");
+    icon->setPixmap(rowstyle::picture(highlighted ? QStringLiteral(":/Res/merge/ico_videos.png")
+                                                  : QStringLiteral(":/Res/merge/ico_video.png")));
+}
+
+HelpLine makeHelpLine(QWidget *box, bool labelAtRight)
+{
+    auto *label = new QLabel(QStringLiteral("处理失败，请"), box);
+    label->setObjectName(QStringLiteral("helpLabel"));
+    if (labelAtRight) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    auto *button = new QPushButton(QStringLiteral("联系客服"), box);
+    button->setObjectName(QStringLiteral("helpButton"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    label->hide();
+    button->hide();
+    auto *line = static_cast<QBoxLayout *>(box->layout());
+    line->insertWidget(0, label);
+    line->insertWidget(1, button);
+    return {label, button};
 }
 
 void showElided(QLabel *label, const QString &text, int mode, int width, int margin)

@@ -4,33 +4,67 @@
 #include "EffectRow.h"
 #include "NsJob.h"
 #include "OutsideLinks.h"
+#include "RowStyle.h"
 #include "UserInfoManager.h"
 #include "ui_NSItem.h"
 
 #include <QDir>
-#include <QListView>
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
 const char *const kLevelTexts[] = {"普通", "良好", "较好", "最佳"};
 
-QString buttonSheet(const char *normal, const char *hover, const char *pressed)
-{
-    return QStringLiteral("QPushButton { border: none; border-image: url(:/ns/Res/ns/%1.png); }\n"
-                          "QPushButton:hover { border-image: url(:/ns/Res/ns/%2.png); }\n"
-                          "QPushButton:pressed { border-image: url(:/ns/Res/ns/%3.png); }\n"
-                          "QPushButton:disabled { border-image: url(:/ns/Res/ns/%1.png); }")
-        .arg(QLatin1String(normal), QLatin1String(hover), QLatin1String(pressed));
-}
+// Every row's looks in one sheet, shared by the rows of a list. The rules of the
+// row's own parts lead with #widget, so that they outweigh the container's rules
+// for all its children, as their own sheets did.
+const char *const kSheet = R"(
+NSItem { background-color: #2B3245; }
+NSItem QLabel { color: #838EAB; background-color: rgb(0, 255, 127); font-size: 14px; font-family: "Microsoft YaHei UI"; }
+NSItem QWidget { background-color: #2B3245; }
+NSItem #widget, NSItem #widget QWidget { background: transparent; }
+NSItem #widget { background-color: #2B3245; }
+NSItem #widget QLabel { color: #838EAB; background: transparent; font-size: 14px; font-family: "Microsoft YaHei UI"; }
+NSItem[look="highlighted"] #widget { background-color: #363F54; }
+NSItem[look="highlighted"] #widget QLabel { color: #FFCFD0E5; }
+NSItem #widget #widget3 { border-image: url(:/Atempo/Res/AtempoWidget/line01.png); }
+NSItem #widget #widget3 QRadioButton { background: transparent; }
+NSItem #widget #widget3 QRadioButton::indicator { width: 16px; height: 16px; }
+NSItem #widget #widget3 QRadioButton::indicator:unchecked { image: url(:/Atempo/Res/AtempoWidget/disable.png); }
+NSItem #widget #widget3 QRadioButton::indicator:checked { image: url(:/Atempo/Res/AtempoWidget/blue.png); }
+NSItem #widget #comboFormat { border: 1px solid #4A5168; border-radius: 2px; color: #CFD0E5; font-size: 14px; font-family: "Microsoft YaHei UI"; background-color: #2B3245; padding-left: 10px; }
+NSItem #widget #comboFormat::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 26px; border: none; }
+NSItem #widget #comboFormat::down-arrow { image: url(:/Res/perference/btn-drop-01.png); }
+NSItem #widget #comboFormat::down-arrow:hover { image: url(:/Res/perference/btn-drop-02.png); }
+NSItem #widget #comboFormat QAbstractItemView { background-color: #2B3245; color: #CFD0E5; border: 1px solid #4A5168; outline: none; }
+NSItem #widget #comboFormat QAbstractItemView::item { height: 30px; padding-left: 10px; color: #CFD0E5; }
+NSItem #widget #comboFormat QAbstractItemView::item:selected { background-color: #373E52; }
+NSItem #widget #deleteButton { border: none; border-image: url(:/ns/Res/ns/btn_yc_01.png); }
+NSItem #widget #deleteButton:hover { border-image: url(:/ns/Res/ns/btn_yc_02.png); }
+NSItem #widget #deleteButton:pressed { border-image: url(:/ns/Res/ns/btn_yc_03.png); }
+NSItem #widget #deleteButton:disabled { border-image: url(:/ns/Res/ns/btn_yc_01.png); }
+NSItem #widget #helpLabel { color: #FFFFFF; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; }
+NSItem #widget #helpButton { border: none; color: #FF5C26; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; text-align: left; }
+NSItem #widget #btnNS { border: none; border-image: url(:/ns/Res/ns/btn_jz.png); }
+NSItem #widget #btnNS:hover { border-image: url(:/ns/Res/ns/btn_jz1.png); }
+NSItem #widget #btnNS:pressed { border-image: url(:/ns/Res/ns/btn_jz2.png); }
+NSItem #widget #btnNS:disabled { border-image: url(:/ns/Res/ns/btn_jz.png); }
+NSItem #widget #btnNS[look="running"], NSItem #widget #btnNS[look="running"]:hover,
+NSItem #widget #btnNS[look="running"]:pressed, NSItem #widget #btnNS[look="running"]:disabled { border-image: url(:/ns/Res/ns/btn_jzz.png); }
+NSItem #widget #btnNS[look="done"], NSItem #widget #btnNS[look="done"]:disabled { border-image: url(:/ns/Res/ns/btn_dk.png); }
+NSItem #widget #btnNS[look="done"]:hover { border-image: url(:/ns/Res/ns/btn_dk1.png); }
+NSItem #widget #btnNS[look="done"]:pressed { border-image: url(:/ns/Res/ns/btn_dk2.png); }
+)";
 
 } // namespace
 
 NSItem::NSItem(QWidget *parent) : QWidget(parent), ui(new Ui::NSItem)
 {
+    rowstyle::share(this, "NSItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
     setState(0);
     ui->deleteButton->show();
-    ui->comboFormat->setView(new QListView(ui->comboFormat));
     ui->comboFormat->addItem(QStringLiteral("MP3"), QStringLiteral("MP3"));
     ui->comboFormat->addItem(QStringLiteral("WAV"), QStringLiteral("WAV"));
     ui->comboFormat->setCurrentIndex(0);
@@ -62,32 +96,24 @@ void NSItem::setSelected(bool on)
 
 void NSItem::applyLook(bool highlighted)
 {
-    effectrow::applyLook(ui->widget, ui->labelImage, highlighted);
+    effectrow::applyLook(this, ui->labelImage, highlighted);
 }
 
 void NSItem::setState(int state)
 {
     state_ = state;
-    ui->helpLabel->hide();
-    ui->helpButton->hide();
-    switch (state) {
-    case 0:
-        ui->btnNS->setStyleSheet(buttonSheet("btn_jz", "btn_jz1", "btn_jz2"));
-        break;
-    case 1:
-        ui->btnNS->setStyleSheet(buttonSheet("btn_jzz", "btn_jzz", "btn_jzz"));
-        break;
-    case 2:
-        ui->btnNS->setStyleSheet(buttonSheet("btn_dk", "btn_dk1", "btn_dk2"));
-        break;
-    case 3:
-        ui->btnNS->setStyleSheet(buttonSheet("btn_jz", "btn_jz1", "btn_jz2"));
-        ui->helpLabel->show();
-        ui->helpButton->show();
-        break;
-    default:
-        break;
+    // A failed run says so; the line is made the first time.
+    if (state == 3 && !helpLabel) {
+        const effectrow::HelpLine help = effectrow::makeHelpLine(ui->widget_7, true);
+        helpLabel = help.label;
+        helpButton = help.button;
+        connect(helpButton, &QPushButton::clicked, this, &NSItem::on_helpButton_clicked);
     }
+    if (helpLabel) {
+        helpLabel->setVisible(state == 3);
+        helpButton->setVisible(state == 3);
+    }
+    rowstyle::setLook(ui->btnNS, state == 1 ? "running" : state == 2 ? "done" : "idle");
 }
 
 void NSItem::startJob()

@@ -7,6 +7,8 @@
 #include <memory>
 
 class JobReport;
+class QLabel;
+class QPushButton;
 
 namespace Ui {
 class NSItem;
@@ -36,6 +38,9 @@ public:
     bool isRunning() const { return state_ == 1; }
     void startJob();
 
+    // The failure line is made the first time a run fails.
+    void on_helpButton_clicked();
+
 signals:
     void succ();
     void fail();
@@ -49,7 +54,6 @@ public slots:
     void on_radioButton4_clicked();
     void on_comboFormat_currentIndexChanged(const QString &text);
     void on_deleteButton_clicked();
-    void on_helpButton_clicked();
     void ns_start_impl();
     void ns_finished_impl(bool ok, const QString &outputPath);
 
@@ -62,6 +66,8 @@ private:
     void applyLook(bool highlighted);
 
     Ui::NSItem *ui;
+    QLabel *helpLabel = nullptr;
+    QPushButton *helpButton = nullptr;
     bool selected = false;
     MediaProfile media_;
     int state_ = 0;

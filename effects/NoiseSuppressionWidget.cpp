@@ -4,6 +4,7 @@
 #include "NSItem.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
+#include "RowList.h"
 #include "ui_NoiseSuppressionWidget.h"
 
 #include <QDebug>
@@ -24,6 +25,8 @@ NoiseSuppression::NoiseSuppression(QWidget *parent)
     ui->startGifButton->setGif(QStringLiteral(":/ns/Res/ns/ns.gif"));
     ui->startGifButton->setAlwaysPlay(true);
     adder->attach(this);
+    feed = new RowFeed(
+        adder, [this](const QList<MediaProfile> &profiles) { listRows(profiles); }, this);
     connect(adder, &FileAdder::asyn_add_item, this, &NoiseSuppression::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
@@ -52,12 +55,25 @@ void NoiseSuppression::on_addFolderButton_clicked()
 
 void NoiseSuppression::asyn_add_item_impl(MediaProfile media)
 {
+    feed->add(media);
+}
+
+void NoiseSuppression::listRows(const QList<MediaProfile> &profiles)
+{
     ui->stackedWidget->setCurrentIndex(1);
-    auto *row = effectpage::appendRow<NSItem>(ui->atempoList, kRowHeight);
-    row->setMedia(media);
-    connect(row, &NSItem::succ, this, &NoiseSuppression::item_succ);
-    connect(row, &NSItem::fail, this, &NoiseSuppression::item_fail);
-    connect(row, &NSItem::remove, this, &NoiseSuppression::item_remove);
+    const QSize size = effectpage::rowSize(ui->atempoList, kRowHeight);
+    QList<QWidget *> made;
+    for (const MediaProfile &media : profiles) {
+        // Made inside the list, so its style is resolved once rather than again on insertion.
+        auto *row = new NSItem(ui->atempoList->viewport());
+        row->setFixedSize(size);
+        row->setMedia(media);
+        connect(row, &NSItem::succ, this, &NoiseSuppression::item_succ);
+        connect(row, &NSItem::fail, this, &NoiseSuppression::item_fail);
+        connect(row, &NSItem::remove, this, &NoiseSuppression::item_remove);
+        made << row;
+    }
+    rowlist::append(ui->atempoList, made);
     if (!ui->atempoList->currentItem())
         ui->atempoList->setCurrentRow(0);
     ui->startStaticButton->setEnabled(true);
@@ -65,6 +81,7 @@ void NoiseSuppression::asyn_add_item_impl(MediaProfile media)
 
 void NoiseSuppression::asyn_add_finished_impl(bool added)
 {
+    feed->flush();
     if (!added)
         emit show_notexist(QStringLiteral("当前格式不支持。 "));
 }

@@ -11,6 +11,8 @@
 class NSItem;
 class QListWidgetItem;
 
+class RowFeed;
+
 namespace Ui {
 class NoiseSuppression;
 }
@@ -62,6 +64,7 @@ private slots:
     void item_remove();
 
 private:
+    void listRows(const QList<MediaProfile> &profiles);
     NSItem *rowAt(int index) const;
     NSItem *firstStartable() const;
     void removeRow(NSItem *row);
@@ -69,4 +72,5 @@ private:
 
     Ui::NoiseSuppression *ui;
     PageAdder *adder;
+    RowFeed *feed;
 };

@@ -84,7 +84,8 @@ template <class Page> bool addRows(QWidget *page, const QList<MediaProfile> &pro
 void addRows(QWidget *page, const QList<MediaProfile> &profiles)
 {
     addRows<NewConvertWidget>(page, profiles) || addRows<ClippingWidget>(page, profiles) ||
-        addRows<ExtractWidget>(page, profiles) || addRows<AtempoWidget>(page, profiles);
+        addRows<ExtractWidget>(page, profiles) || addRows<AtempoWidget>(page, profiles) ||
+        addRows<NoiseSuppression>(page, profiles) || addRows<AddBGMWidget>(page, profiles);
 }
 
 // `chunk` rows per pass of the event loop, as an add request lists them. A function

@@ -96,8 +96,10 @@ class TestBgmPage : public QObject
     }
     static bool failureLineShown(BGMItem *r)
     {
-        return r->findChild<QLabel *>("helpLabel")->isVisibleTo(r) &&
-               button(r, "helpButton")->isVisibleTo(r);
+        // Made the first time a run fails.
+        auto *label = r->findChild<QLabel *>("helpLabel");
+        auto *link = button(r, "helpButton");
+        return label && link && label->isVisibleTo(r) && link->isVisibleTo(r);
     }
     static void setFormat(BGMItem *r, const char *format)
     {

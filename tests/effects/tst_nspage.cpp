@@ -82,8 +82,10 @@ class TestNsPage : public QObject
     }
     static bool failureLineShown(NSItem *r)
     {
-        return r->findChild<QLabel *>("helpLabel")->isVisibleTo(r) &&
-               button(r, "helpButton")->isVisibleTo(r);
+        // Made the first time a run fails.
+        auto *label = r->findChild<QLabel *>("helpLabel");
+        auto *link = button(r, "helpButton");
+        return label && link && label->isVisibleTo(r) && link->isVisibleTo(r);
     }
     static void waitForJobs() { QTRY_COMPARE_WITH_TIMEOUT(jobthreads::running(), 0, 60000); }
 
