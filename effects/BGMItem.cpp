@@ -4,6 +4,7 @@
 #include "EffectJob.h"
 #include "EffectRow.h"
 #include "OutsideLinks.h"
+#include "TimeText.h"
 #include "UserInfoManager.h"
 #include "ui_BGMItem.h"
 
@@ -57,7 +58,7 @@ void BGMItem::setInputProfile(const MediaProfile &profile)
     effectrow::showElided(ui->labelFileName, profile.fileName, Qt::ElideMiddle,
                           ui->labelFileName->width(), 10);
     ui->labelFileSize->setText(profile.sizeText);
-    ui->labelFileTime->setText(effectrow::durationText(profile.durationMs));
+    ui->labelFileTime->setText(timetext::text(profile.durationMs));
 }
 
 void BGMItem::setBgmProfile(const MediaProfile &profile)

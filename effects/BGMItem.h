@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchQueue.h"
 #include "MediaProfile.h"
 
 #include <QWidget>
@@ -10,7 +11,7 @@ class BGMItem;
 
 // One file of the background-music list: its music, loop switch and format, and
 // its mix job, which runs on a job thread (0 idle, 1 running, 2 done, 3 failed).
-class BGMItem : public QWidget
+class BGMItem : public QWidget, public BatchRow
 {
     Q_OBJECT
 public:
@@ -30,13 +31,14 @@ public:
 
     void setState(int state);
     int state() const { return state_; }
-    bool canStart() const { return state_ == 0; }
-    bool isRunning() const { return state_ == 1; }
+    // The page's batch passes over rows without music.
+    bool canStart() const override { return state_ == 0 && !hasNoBgm(); }
+    bool isRunning() const override { return state_ == 1; }
     bool hasNoBgm() const;
     QString formatText() const { return format_; }
     QString outputPath() const { return outputPath_; }
 
-    void startJob();
+    void startJob() override;
 
 signals:
     void succ();

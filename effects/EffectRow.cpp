@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QTime>
 
 namespace effectrow {
 
@@ -28,11 +27,6 @@ void showElided(QLabel *label, const QString &text, int mode, int width, int mar
                        ? metrics.elidedText(text, Qt::TextElideMode(mode), width - margin)
                        : text);
     label->setToolTip(text);
-}
-
-QString durationText(int ms)
-{
-    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
 } // namespace effectrow

@@ -17,7 +17,4 @@ void applyLook(QWidget *container, QLabel *icon, bool highlighted,
 // least `width` wide in 14 px "微软雅黑".
 void showElided(QLabel *label, const QString &text, int mode, int width, int margin);
 
-// A length in milliseconds as "HH:mm:ss.zzz".
-QString durationText(int ms);
-
 } // namespace effectrow

@@ -4,6 +4,7 @@
 #include "EffectRow.h"
 #include "NsJob.h"
 #include "OutsideLinks.h"
+#include "TimeText.h"
 #include "UserInfoManager.h"
 #include "ui_NSItem.h"
 
@@ -51,7 +52,7 @@ void NSItem::setMedia(const MediaProfile &media)
     effectrow::showElided(ui->labelFileName, media.fileName, Qt::ElideMiddle,
                           ui->labelFileName->width(), 15);
     ui->labelFileSize->setText(media.sizeText);
-    ui->labelFileTime->setText(effectrow::durationText(media.durationMs));
+    ui->labelFileTime->setText(timetext::text(media.durationMs));
 }
 
 void NSItem::setSelected(bool on)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchQueue.h"
 #include "MediaProfile.h"
 
 #include <QWidget>
@@ -14,7 +15,7 @@ class NSItem;
 
 // One file of the noise-suppression list: its level and format, and its job,
 // which runs on a job thread (0 idle, 1 running, 2 done, 3 failed).
-class NSItem : public QWidget
+class NSItem : public QWidget, public BatchRow
 {
     Q_OBJECT
 public:
@@ -32,9 +33,9 @@ public:
     QString formatText() const { return format_; }
     QString outputPath() const { return outputPath_; }
 
-    bool canStart() const { return state_ == 0; }
-    bool isRunning() const { return state_ == 1; }
-    void startJob();
+    bool canStart() const override { return state_ == 0; }
+    bool isRunning() const override { return state_ == 1; }
+    void startJob() override;
 
 signals:
     void succ();
