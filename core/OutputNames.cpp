@@ -117,34 +117,4 @@ bool claimOutputFile(const QString &path)
     return true;
 }
 
-namespace {
-
-QString claimFree(const QString &folder, const QString &name, const QString &extension,
-                  const NameRule &rule)
-{
-    // Each lost race leaves one more taken name behind, so this ends.
-    for (;;) {
-        const QString path = reserveFreeOutputPath(folder, name, extension, rule);
-        if (path.isEmpty())
-            return path;
-        if (claimOutputFile(path))
-            return path;
-        releaseOutputPath(path);
-        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-            return QString();
-    }
-}
-
-} // namespace
-
-QString claimFreeOutputPath(const QString &folder, const QString &name, const QString &extension)
-{
-    return claimFree(folder, name, extension, NameRule::bare());
-}
-
-QString claimFreeNumberedPath(const QString &folder, const QString &name, const QString &extension)
-{
-    return claimFree(folder, name, extension, NameRule::numbered());
-}
-
 } // namespace outputnames

@@ -55,14 +55,4 @@ QString reserveFreeOutputPath(const QString &folder, const QString &name, const 
 // when it exists or cannot be made.
 bool claimOutputFile(const QString &path);
 
-// reserveFreeOutputPath and claimOutputFile together: a name that is taken
-// between the two is passed over for the next free one. The path returned is
-// reserved and claimed (release it and, for a failed run, remove it);
-// empty when no name is free or the folder takes no file.
-QString claimFreeOutputPath(const QString &folder, const QString &name, const QString &extension);
-
-// As claimFreeOutputPath, but the counter is always there: name_1.ext ..
-// name_999.ext (cut fragments count on from a name that may end in one).
-QString claimFreeNumberedPath(const QString &folder, const QString &name, const QString &extension);
-
 } // namespace outputnames
