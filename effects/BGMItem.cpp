@@ -1,7 +1,6 @@
 #include "BGMItem.h"
 
 #include "BgmJob.h"
-#include "EffectJob.h"
 #include "EffectRow.h"
 #include "OutsideLinks.h"
 #include "TimeText.h"
@@ -33,7 +32,7 @@ QString buttonSheet(const QString &normal, const QString &hover, const QString &
 
 } // namespace
 
-BGMItem::BGMItem(QWidget *parent) : QWidget(parent), ui(new Ui::BGMItem), id_(nextRowId())
+BGMItem::BGMItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::BGMItem), id_(nextRowId())
 {
     ui->setupUi(this);
     setState(0);
@@ -140,11 +139,7 @@ void BGMItem::startJob()
     request.workFolder = gUserInfo->workFolder;
     request.outputFolder = gUserInfo->outputFolder;
 
-    // Running from here on, so that neither its buttons nor clearing touch the row
-    // before the job's first report arrives.
-    ns_start_impl();
-    effectjob::startReported(
-        this, [request](const std::atomic_bool &stop) { return bgmjob::run(request, stop); });
+    runJob([request](const std::atomic_bool &stop) { return bgmjob::run(request, stop); });
 }
 
 void BGMItem::on_btnBGM_clicked()
@@ -194,28 +189,6 @@ void BGMItem::on_comboFormat_currentIndexChanged(const QString &text)
     if (text != format_ && (state_ == 2 || state_ == 3))
         setState(0);
     format_ = text;
-}
-
-void BGMItem::ns_start_impl()
-{
-    setEnabled(false);
-    setState(1);
-}
-
-void BGMItem::ns_finished_impl(bool ok, const QString &outputPath)
-{
-    if (ok)
-        outputPath_ = outputPath;
-    setState(ok ? 2 : 3);
-    const bool batch = !ownButton;
-    ownButton = false;
-    setEnabled(true);
-    if (batch) {
-        if (ok)
-            emit succ();
-        else
-            emit fail();
-    }
 }
 
 void BGMItem::enterEvent(QEvent *event)

@@ -1,5 +1,7 @@
 #include "EffectRow.h"
 
+#include "EffectJob.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -30,3 +32,33 @@ void showElided(QLabel *label, const QString &text, int mode, int width, int mar
 }
 
 } // namespace effectrow
+
+void EffectJobRow::runJob(std::function<QString(const std::atomic_bool &stop)> job)
+{
+    // Running from here on, so that neither the own button nor clearing can touch
+    // the row before the job's first report arrives.
+    ns_start_impl();
+    effectjob::startReported(this, std::move(job));
+}
+
+void EffectJobRow::ns_start_impl()
+{
+    setEnabled(false);
+    setState(1);
+}
+
+void EffectJobRow::ns_finished_impl(bool ok, const QString &outputPath)
+{
+    if (ok)
+        outputPath_ = outputPath;
+    setState(ok ? 2 : 3);
+    const bool batch = !ownButton;
+    ownButton = false;
+    setEnabled(true);
+    if (!batch)
+        return;
+    if (ok)
+        emit succ();
+    else
+        emit fail();
+}

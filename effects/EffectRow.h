@@ -1,9 +1,47 @@
 #pragma once
 
+#include "BatchQueue.h"
+
 #include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
 
 class QLabel;
-class QWidget;
+
+// What the noise-suppression and background-music rows share of their job, which
+// runs on a job thread: the state (0 idle, 1 running, 2 done, 3 failed), the
+// result, and the end, told to the page unless the row's own button started it.
+class EffectJobRow : public QWidget, public BatchRow
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // The state and its look.
+    virtual void setState(int state) = 0;
+    int state() const { return state_; }
+    bool isRunning() const override { return state_ == 1; }
+    QString outputPath() const { return outputPath_; }
+
+signals:
+    void succ();
+    void fail();
+
+public slots:
+    void ns_start_impl();
+    void ns_finished_impl(bool ok, const QString &outputPath);
+
+protected:
+    // Runs `job` (its result's path, empty when it failed) on a job thread; the
+    // row is running from now on.
+    void runJob(std::function<QString(const std::atomic_bool &stop)> job);
+
+    int state_ = 0;
+    QString outputPath_;
+    bool ownButton = false;
+};
 
 // Looks and texts that the noise-suppression and background-music rows share.
 namespace effectrow {

@@ -1,6 +1,5 @@
 #include "NSItem.h"
 
-#include "EffectJob.h"
 #include "EffectRow.h"
 #include "NsJob.h"
 #include "OutsideLinks.h"
@@ -26,7 +25,7 @@ QString buttonSheet(const char *normal, const char *hover, const char *pressed)
 
 } // namespace
 
-NSItem::NSItem(QWidget *parent) : QWidget(parent), ui(new Ui::NSItem)
+NSItem::NSItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::NSItem)
 {
     ui->setupUi(this);
     setState(0);
@@ -104,11 +103,7 @@ void NSItem::startJob()
     // Read here, on the main thread that writes it, rather than racing it from the job.
     request.outputFolder = gUserInfo->outputFolder;
 
-    // Running from here on, so neither the own button nor clearing can touch the row
-    // before the job's first report arrives.
-    ns_start_impl();
-    effectjob::startReported(
-        this, [request](const std::atomic_bool &stop) { return nsjob::run(request, stop); });
+    runJob([request](const std::atomic_bool &stop) { return nsjob::run(request, stop); });
 }
 
 void NSItem::on_btnNS_clicked()
@@ -164,28 +159,6 @@ void NSItem::on_deleteButton_clicked()
 void NSItem::on_helpButton_clicked()
 {
     outside::open(outside::Page::Service);
-}
-
-void NSItem::ns_start_impl()
-{
-    setEnabled(false);
-    setState(1);
-}
-
-void NSItem::ns_finished_impl(bool ok, const QString &outputPath)
-{
-    if (ok)
-        outputPath_ = outputPath;
-    setState(ok ? 2 : 3);
-    const bool batch = !ownButton;
-    ownButton = false;
-    setEnabled(true);
-    if (batch) {
-        if (ok)
-            emit succ();
-        else
-            emit fail();
-    }
 }
 
 void NSItem::enterEvent(QEvent *event)
