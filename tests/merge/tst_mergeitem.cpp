@@ -54,6 +54,10 @@ private slots:
         QTest::newRow("whole 3 min") << 0 << 180000 << QStringList() << "00:00:00.000"
                                      << "00:03:00.000"
                                      << "00_00_00_000-00_03_00_000-1.WAV";
+        // Past a day the hours go on: a wrapped "-ss 01:00:00.000" would cut the wrong part.
+        QTest::newRow("past a day") << 90000000 << 90030500 << QStringList() << "25:00:00.000"
+                                    << "00:00:30.500"
+                                    << "25_00_00_000-25_00_30_500-1.WAV";
     }
     void arguments()
     {
