@@ -1,10 +1,10 @@
 #include "InputItem.h"
 
 #include "Elide.h"
+#include "TimeText.h"
 #include "ui_InputItem.h"
 
 #include <QFileInfo>
-#include <QTime>
 
 InputItem::InputItem(QWidget *parent) : QWidget(parent), ui(new Ui::InputItem)
 {
@@ -21,8 +21,7 @@ void InputItem::setMedia(const MediaProfile &media)
 {
     profile = media;
     clip::showElided(ui->nameLabel, profile.fileName, ui->nameLabel->width() - 10);
-    ui->timeLabel->setText(
-        QTime(0, 0).addMSecs(profile.durationMs).toString(QStringLiteral("HH:mm:ss.zzz")));
+    ui->timeLabel->setText(timetext::text(profile.durationMs));
 }
 
 bool InputItem::fileExists() const

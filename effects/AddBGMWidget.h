@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class BGMItem;
+class BatchQueue;
 class QListWidgetItem;
 
 namespace Ui {
@@ -69,12 +70,11 @@ private slots:
 
 private:
     BGMItem *rowAt(int index) const;
-    BGMItem *firstStartable() const;
     void removeRow(BGMItem *row);
-    void continueBatch();
 
     Ui::AddBGMWidget *ui;
     PageAdder *adder;
     // The row that asked for the music being probed; 0 while files are added.
     quint64 pickRow = 0;
+    BatchQueue *batch;
 };

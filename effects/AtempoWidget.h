@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AtempoItem;
+class BatchQueue;
 class QListWidgetItem;
 
 namespace Ui {
@@ -72,12 +73,12 @@ private slots:
 private:
     AtempoItem *rowAt(int index) const;
     AtempoItem *rowOf(QListWidgetItem *item) const;
-    // Starts the first ticked idle row; false when there is none.
-    bool startNextRow();
+    void rowEnded(bool ok);
 
     int volumeMode = 0;
     int tickedCount = 0;
     int lastBulkIndex = 2;
     Ui::AtempoWidget *ui;
     PageAdder *adder;
+    BatchQueue *batch;
 };

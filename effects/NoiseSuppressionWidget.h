@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class BatchQueue;
 class NSItem;
 class QListWidgetItem;
 
@@ -63,10 +64,9 @@ private slots:
 
 private:
     NSItem *rowAt(int index) const;
-    NSItem *firstStartable() const;
     void removeRow(NSItem *row);
-    void continueBatch();
 
     Ui::NoiseSuppression *ui;
     PageAdder *adder;
+    BatchQueue *batch;
 };
