@@ -30,6 +30,7 @@ ClippingWidget::ClippingWidget(QWidget *parent)
         0, {ui->outputList, ui->clearoutButton, ui->startStaticButton, ui->stackedWidget_3}, this);
     connect(outputs, &OutputSide::show_undo, this, &ClippingWidget::show_undo);
     connect(outputs, &OutputSide::hide_undo, this, &ClippingWidget::hide_undo);
+    connect(outputs, &OutputSide::show_notexist, this, &ClippingWidget::show_notexist);
 
     range = new RangeSelection(
         {ui->progressSlider, ui->handStartTime_2, ui->handEndTime_2, ui->rbtnStart, ui->rbtnend},

@@ -30,6 +30,7 @@ ExtractWidget::ExtractWidget(QWidget *parent)
         1, {ui->outputList, ui->clearoutButton, ui->startStaticButton, ui->stackedWidget_3}, this);
     connect(outputs, &OutputSide::show_undo, this, &ExtractWidget::show_undo);
     connect(outputs, &OutputSide::hide_undo, this, &ExtractWidget::hide_undo);
+    connect(outputs, &OutputSide::show_notexist, this, &ExtractWidget::show_notexist);
 
     inputlist::fillPartCounts(ui->countSelect);
     ui->stackedWidget->setCurrentIndex(0);

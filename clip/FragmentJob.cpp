@@ -1,28 +1,11 @@
 #include "FragmentJob.h"
 
-#include "OutputNames.h"
+#include "TimeText.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTime>
 
 namespace fragment {
-
-QString ffmpegTime(qint64 ms)
-{
-    if (ms < 0)
-        ms = 0;
-    const qint64 hours = ms / 3600000;
-    const QTime rest = QTime(0, 0).addMSecs(int(ms % 3600000));
-    return QStringLiteral("%1:%2")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(rest.toString("mm:ss.zzz"));
-}
-
-QString rowTime(int ms)
-{
-    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss:zzz"));
-}
 
 QString outputStem(const QString &outputName)
 {
@@ -34,17 +17,32 @@ QString outputStem(const QString &outputName)
 QStringList arguments(const QString &inputPath, int startMs, int endMs, const QString &outputPath)
 {
     QStringList args{QStringLiteral("-i"),  QFileInfo(inputPath).absoluteFilePath(),
-                     QStringLiteral("-ss"), ffmpegTime(startMs),
-                     QStringLiteral("-t"),  ffmpegTime(qMax(0, endMs - startMs))};
+                     QStringLiteral("-ss"), timetext::text(startMs),
+                     QStringLiteral("-t"),  timetext::text(qMax(0, endMs - startMs))};
     if (!outputPath.isEmpty())
         args << outputPath;
     return args;
 }
 
-QString claimOutput(const QString &folder, const QString &outputName)
+QString emptyRangeText()
 {
-    return outputnames::claimFreeNumberedPath(QDir(folder).absolutePath(), outputStem(outputName),
-                                              QStringLiteral(".MP3"));
+    return QStringLiteral("所选片段的长度为0，请重新选择范围");
+}
+
+JobRun::Spec spec(const QString &inputPath, int startMs, int endMs, const QString &folder,
+                  const QString &outputName, int durationMs)
+{
+    JobRun::Spec s;
+    s.folder = QDir(folder).absolutePath();
+    s.stem = outputStem(outputName);
+    s.extension = QStringLiteral(".MP3");
+    s.rule = outputnames::NameRule::numbered();
+    s.arguments = [inputPath, startMs, endMs](const QString &writePath) {
+        return arguments(inputPath, startMs, endMs, writePath);
+    };
+    s.durationMs = durationMs;
+    s.rangeMs = endMs - startMs;
+    return s;
 }
 
 } // namespace fragment

@@ -2,12 +2,12 @@
 
 #include "Elide.h"
 #include "RowStyle.h"
+#include "TimeText.h"
 #include "ui_InputItem.h"
 
 #include <QFileInfo>
 #include <QLayout>
 #include <QPushButton>
-#include <QTime>
 
 namespace {
 
@@ -40,8 +40,7 @@ void InputItem::setMedia(const MediaProfile &media)
 {
     profile = media;
     clip::showElided(ui->nameLabel, profile.fileName, ui->nameLabel->width() - 10);
-    ui->timeLabel->setText(
-        QTime(0, 0).addMSecs(profile.durationMs).toString(QStringLiteral("HH:mm:ss.zzz")));
+    ui->timeLabel->setText(timetext::text(profile.durationMs));
 }
 
 bool InputItem::fileExists() const

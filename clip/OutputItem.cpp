@@ -1,19 +1,13 @@
 #include "OutputItem.h"
 
-#include "ChildProcess.h"
 #include "Elide.h"
-#include "FfmpegJob.h"
 #include "FragmentJob.h"
-#include "OutputNames.h"
+#include "TimeText.h"
 #include "UserInfoManager.h"
 #include "ui_OutputItem.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTimer>
-#include <QTimerEvent>
 
 namespace {
 
@@ -46,19 +40,17 @@ QString buttonSheet(const QString &set)
 
 } // namespace
 
-OutputItem::OutputItem(QWidget *parent) : QWidget(parent), ui(new Ui::OutputItem)
+OutputItem::OutputItem(QWidget *parent)
+    : QWidget(parent), ui(new Ui::OutputItem), run(new JobRun(this))
 {
     ui->setupUi(this);
     ui->checkBox->setChecked(true);
+    connect(run, &JobRun::finished, this, &OutputItem::endRun);
 }
 
 OutputItem::~OutputItem()
 {
-    if (pollTimerId)
-        killTimer(pollTimerId);
-    const bool running = bool(job);
-    job.reset();
-    dropOutput(running);
+    run->cancel();
     delete ui;
 }
 
@@ -70,8 +62,8 @@ void OutputItem::setSegment(const MediaProfile &media, const QString &name, int 
     endMs_ = endMs;
     clip::showElided(ui->inputLabel, profile.fileName, int(0.8 * ui->inputLabel->width()));
     clip::showElided(ui->outputLabel, outputName_, int(0.6 * ui->outputLabel->width()));
-    ui->timeLabel->setText(fragment::rowTime(startMs) + QLatin1Char('-') +
-                           fragment::rowTime(endMs));
+    ui->timeLabel->setText(timetext::text(startMs, timetext::Style::ColonMillis) +
+                           QLatin1Char('-') + timetext::text(endMs, timetext::Style::ColonMillis));
     setState(0);
 }
 
@@ -105,95 +97,38 @@ void OutputItem::setChecked(bool on)
     ui->checkBox->setChecked(on);
 }
 
-// Removes the file claimed for a run that did not finish and frees its name. A
-// stopped ffmpeg may still make the file while it goes: the name stays taken
-// until it is surely gone, and the file is removed once more then.
-void OutputItem::dropOutput(bool processMayLive)
-{
-    if (claimedPath.isEmpty())
-        return;
-    const QString path = claimedPath;
-    claimedPath.clear();
-    QFile::remove(path);
-    if (!processMayLive) {
-        outputnames::releaseOutputPath(path);
-        return;
-    }
-    QTimer::singleShot(ChildProcess::kStopGraceMs + 500, QCoreApplication::instance(), [path] {
-        QFile::remove(path);
-        outputnames::releaseOutputPath(path);
-    });
-}
-
-QStringList OutputItem::jobArguments()
-{
-    dropOutput(false);
-    claimedPath = fragment::claimOutput(gUserInfo->outputFolder, outputName_);
-    if (!claimedPath.isEmpty()) {
-        outputName_ = QFileInfo(claimedPath).fileName();
-        ui->outputLabel->setText(outputName_);
-    }
-    return fragment::arguments(profile.filePath, startMs_, endMs_, claimedPath);
-}
-
 void OutputItem::startJob()
 {
     emit isRunning();
-    if (!job) {
-        const QStringList args = jobArguments();
-        job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
-                                          profile.durationMs);
-        job->setEndHandler(this, [this] { poll(); });
-        job->start();
-        pollTimerId = startTimer(kPollMs);
+    if (!run->isRunning()) {
+        JobRun::Spec spec =
+            fragment::spec(profile.filePath, startMs_, endMs_, gUserInfo->outputFolder, outputName_,
+                           profile.durationMs);
+        spec.pollMs = kPollMs;
+        run->start(spec);
+        if (!run->outputPath().isEmpty()) {
+            outputName_ = QFileInfo(run->outputPath()).fileName();
+            ui->outputLabel->setText(outputName_);
+        }
     }
     setState(1);
 }
 
-void OutputItem::timerEvent(QTimerEvent *event)
+QString OutputItem::writingPath() const
 {
-    if (event->timerId() != pollTimerId) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    poll();
+    return run->writePath();
 }
 
-void OutputItem::poll()
-{
-    if (pollTimerId) {
-        killTimer(pollTimerId);
-        pollTimerId = 0;
-    }
-    if (!job)
-        return;
-    if (job->failed()) {
-        setState(3);
-        endRun(false);
-        emit succ(false);
-        return;
-    }
-    if (job->progress() != 1.0f) {
-        pollTimerId = startTimer(kPollMs);
-        return;
-    }
-    setState(2);
-    endRun(true);
-    emit succ(true);
-}
-
-// Deletes the ended job (and its progress file); a failed run takes the file it
-// was given with it.
 void OutputItem::endRun(bool ok)
 {
-    job.reset();
-    if (!ok) {
-        dropOutput(false);
-        return;
+    if (ok) {
+        writtenPath_ = run->outputPath();
+        // Another program may have taken the name meanwhile: the row shows where it went.
+        outputName_ = QFileInfo(writtenPath_).fileName();
+        ui->outputLabel->setText(outputName_);
     }
-    writtenPath_ = claimedPath;
-    claimedPath.clear();
-    outputnames::releaseOutputPath(writtenPath_);
+    setState(ok ? 2 : 3);
+    emit succ(ok);
 }
 
 void OutputItem::copyTo(OutputItem *other) const

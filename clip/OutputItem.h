@@ -4,9 +4,7 @@
 
 #include <QWidget>
 
-#include <memory>
-
-class FfmpegJob;
+class JobRun;
 
 namespace Ui {
 class OutputItem;
@@ -35,14 +33,14 @@ public:
     void setChecked(bool on);
 
     void startJob();
-    // The run's arguments; picks, reserves and shows the output name.
-    QStringList jobArguments();
+    // What ffmpeg writes while the row runs; empty otherwise.
+    QString writingPath() const;
     // Segment, name, mode, tick and state (a running row's copy is idle); no job.
     void copyTo(OutputItem *other) const;
 
     const MediaProfile &mediaProfile() const { return profile; }
     QString outputName() const { return outputName_; }
-    // The file the last finished run wrote; what the open button reveals.
+    // The file the last successful run wrote; what the open button reveals.
     QString writtenPath() const { return writtenPath_; }
     int startMs() const { return startMs_; }
     int endMs() const { return endMs_; }
@@ -58,13 +56,8 @@ public slots:
     void on_actionButton_clicked();
     void on_deleteButton_clicked();
 
-protected:
-    void timerEvent(QTimerEvent *event) override;
-
 private:
-    void poll();
     void endRun(bool ok);
-    void dropOutput(bool processMayLive);
 
     Ui::OutputItem *ui;
     MediaProfile profile;
@@ -72,11 +65,8 @@ private:
     int startMs_ = 0;
     int endMs_ = 0;
     int rowState = 0;
-    std::unique_ptr<FfmpegJob> job;
-    int pollTimerId = 0;
+    JobRun *run;
     int mode_ = 0;
     bool ownButton = false;
-    // Reserved and created for the next or current run, until it has ended.
-    QString claimedPath;
     QString writtenPath_;
 };

@@ -1,6 +1,7 @@
 #include "OutputSide.h"
 
 #include "BatchQueue.h"
+#include "FragmentJob.h"
 #include "OutputItem.h"
 
 #include <QListWidget>
@@ -84,7 +85,12 @@ void OutputSide::append(OutputItem *r)
 
 void OutputSide::addRows(const MediaProfile &profile, const QList<outputplan::Piece> &pieces)
 {
+    bool refused = false;
     for (const outputplan::Piece &piece : pieces) {
+        if (piece.endMs <= piece.startMs) {
+            refused = true;
+            continue;
+        }
         auto *r = new OutputItem(nullptr);
         r->setMode(mode);
         r->setSegment(profile, piece.name, piece.startMs, piece.endMs);
@@ -93,6 +99,8 @@ void OutputSide::addRows(const MediaProfile &profile, const QList<outputplan::Pi
     }
     if (rowCount() > 0)
         form.startButton->setEnabled(true);
+    if (refused)
+        emit show_notexist(fragment::emptyRangeText());
 }
 
 void OutputSide::item_started()

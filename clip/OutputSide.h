@@ -37,6 +37,8 @@ public:
     OutputSide(int mode, const Form &form, QObject *parent = nullptr);
     ~OutputSide() override;
 
+    // Pieces of no length are refused with show_notexist: they would write a
+    // file nothing can play.
     void addRows(const MediaProfile &profile, const QList<outputplan::Piece> &pieces);
     void startBatch();
     void clear();
@@ -54,6 +56,7 @@ public:
 signals:
     void show_undo(int count);
     void hide_undo();
+    void show_notexist(QString text);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

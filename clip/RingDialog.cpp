@@ -1,9 +1,7 @@
 #include "RingDialog.h"
 
 #include "EndSound.h"
-#include "FfmpegJob.h"
 #include "FragmentJob.h"
-#include "OutputNames.h"
 #include "PageAdder.h"
 #include "RangeSlider.h"
 #include "ShadowFrame.h"
@@ -16,7 +14,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMovie>
@@ -40,7 +37,7 @@ QTime timeOf(int ms)
 
 RingDialog::RingDialog(QWidget *parent)
     : QDialog(parent), ui(new Ui::RingDialog), adder(new PageAdder(AddRules::Ring, this)),
-      idlePixmap(QStringLiteral(":/Res/edit/pic_moren_01.png")),
+      save(new JobRun(this)), idlePixmap(QStringLiteral(":/Res/edit/pic_moren_01.png")),
       movie(new QMovie(QStringLiteral(":/Res/clip/audio.gif"), QByteArray(), this))
 {
     ui->setupUi(this);
@@ -64,6 +61,8 @@ RingDialog::RingDialog(QWidget *parent)
     connect(this, &RingDialog::hide_shadow, this, &RingDialog::hide_shadow_impl);
     connect(this, &RingDialog::start_ring, this, &RingDialog::start_ring_impl);
     connect(this, &RingDialog::succ, this, &RingDialog::succ_impl);
+    connect(save, &JobRun::progressed, this, [](float p) { qDebug() << "ring progress" << p; });
+    connect(save, &JobRun::finished, this, &RingDialog::endSave);
 
     RangeSlider *slider = ui->progressSlider;
     connect(slider, &RangeSlider::rangesliderPress, this,
@@ -87,11 +86,7 @@ RingDialog::RingDialog(QWidget *parent)
 RingDialog::~RingDialog()
 {
     // A save cut short (the program quitting) leaves no partial ringtone.
-    if (job) {
-        job.reset();
-        QFile::remove(runOutput);
-        outputnames::releaseOutputPath(runOutput);
-    }
+    save->cancel();
     if (player)
         player->quit();
     player.reset();
@@ -183,10 +178,15 @@ void RingDialog::dragEnterEvent(QDragEnterEvent *event)
         event->acceptProposedAction();
 }
 
+bool RingDialog::isSaving() const
+{
+    return save->isRunning();
+}
+
 void RingDialog::dropEvent(QDropEvent *event)
 {
-    qDebug() << "ring drop" << adder->busy() << bool(job);
-    if (adder->busy() || job)
+    qDebug() << "ring drop" << adder->busy() << isSaving();
+    if (adder->busy() || isSaving())
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (!urls.isEmpty())
@@ -321,10 +321,6 @@ void RingDialog::stopPositionTimer()
 
 void RingDialog::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == jobTimerId) {
-        pollSave();
-        return;
-    }
     if (event->timerId() != positionTimerId || !player || sliderPressed)
         return;
     player->refresh();
@@ -347,19 +343,21 @@ void RingDialog::on_acceptButton_clicked()
         UserInfoManager::revealFile(QDir::toNativeSeparators(targetPath_));
         return;
     }
-    if (job)
+    if (isSaving())
         return;
     const int start = msOf(ui->handStartTime->time());
     const int end = msOf(ui->handEndTime->time());
-    // Reserved and created for this save, so neither another run nor another
+    // A ringtone of no length would be a file that nothing can play.
+    if (end <= start) {
+        emit show_notexist(fragment::emptyRangeText());
+        return;
+    }
+    // The name is held for this save, so neither another run nor another
     // program's file meets ffmpeg's "-y" there.
-    runOutput = fragment::claimOutput(gUserInfo->outputFolder, profile.fileName);
-    const QStringList args = fragment::arguments(profile.filePath, start, end, runOutput);
-    job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
-                                      profile.durationMs);
-    job->setEndHandler(this, [this] { pollSave(); });
-    job->start();
-    jobTimerId = startTimer(kSavePollMs);
+    JobRun::Spec spec = fragment::spec(profile.filePath, start, end, gUserInfo->outputFolder,
+                                       profile.fileName, profile.durationMs);
+    spec.pollMs = kSavePollMs;
+    save->start(spec);
     emit start_ring();
 }
 
@@ -370,37 +368,10 @@ void RingDialog::start_ring_impl()
     disconnect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void RingDialog::pollSave()
-{
-    if (jobTimerId >= 0)
-        killTimer(jobTimerId);
-    jobTimerId = -1;
-    if (!job)
-        return;
-    if (job->failed()) {
-        endSave(false);
-        return;
-    }
-    const float p = job->progress();
-    qDebug() << "ring progress" << p;
-    if (p == 1.0f) {
-        endSave(true);
-        return;
-    }
-    jobTimerId = startTimer(kSavePollMs);
-}
-
 void RingDialog::endSave(bool ok)
 {
-    job.reset();
-    if (!runOutput.isEmpty()) {
-        if (ok)
-            targetPath_ = runOutput;
-        else
-            QFile::remove(runOutput);
-        outputnames::releaseOutputPath(runOutput);
-        runOutput.clear();
-    }
+    if (ok)
+        targetPath_ = save->outputPath();
     emit succ(ok);
 }
 

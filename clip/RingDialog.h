@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class FfmpegJob;
+class JobRun;
 class QMovie;
 class ShadowFrame;
 class VideoPlayer;
@@ -34,7 +34,7 @@ public:
 
     // Where the last successful save wrote; what "打开" reveals.
     QString targetPath() const { return targetPath_; }
-    bool isSaving() const { return job != nullptr; }
+    bool isSaving() const;
     const MediaProfile &song() const { return profile; }
 
 signals:
@@ -87,7 +87,6 @@ private:
     void chooseSong();
     void startPositionTimer();
     void stopPositionTimer();
-    void pollSave();
     void endSave(bool ok);
 
     Ui::RingDialog *ui;
@@ -100,9 +99,7 @@ private:
     std::shared_ptr<VideoPlayer> player;
     int positionTimerId = -1;
     MediaProfile profile;
-    int jobTimerId = -1;
-    std::unique_ptr<FfmpegJob> job;
-    QString runOutput; // claimed for the running save
+    JobRun *save;
     QString targetPath_;
     ShadowFrame *shadow = nullptr;
     QPixmap idlePixmap;

@@ -1,12 +1,11 @@
 #include "ConvertItem.h"
 
 #include "AmrEncoder.h"
-#include "FfmpegJob.h"
 #include "FormatSelectFrame.h"
-#include "OutputNames.h"
+#include "JobRun.h"
 #include "OutsideLinks.h"
-#include "Paths.h"
 #include "RowStyle.h"
+#include "TimeText.h"
 #include "UserInfoManager.h"
 #include "ui_ConvertItem.h"
 
@@ -25,7 +24,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStackedWidget>
-#include <QTimerEvent>
+#include <QStyle>
 
 namespace {
 
@@ -111,19 +110,20 @@ ConvertItem[look="hover"] #formatSelect:pressed, ConvertItem[look="selected"] #f
 
 } // namespace
 
-ConvertItem::ConvertItem(QWidget *parent) : QWidget(parent), ui(new Ui::ConvertItem)
+ConvertItem::ConvertItem(QWidget *parent)
+    : QWidget(parent), ui(new Ui::ConvertItem), run(new JobRun(this))
 {
     rowstyle::share(this, "ConvertItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
+    connect(run, &JobRun::progressed, this, &ConvertItem::showProgress);
+    connect(run, &JobRun::finished, this, &ConvertItem::finishRun);
     setState(0);
 }
 
 ConvertItem::~ConvertItem()
 {
-    if (pollTimer)
-        killTimer(pollTimer);
-    if (job)
-        endRun(true);
+    encode.reset();
+    run->cancel();
     delete ui;
 }
 
@@ -133,7 +133,8 @@ void ConvertItem::setMedia(const MediaProfile &media)
     const QString name = convert::outputNameFor(profile.fileName);
     showElided(ui->labelInput, name, ui->labelInput->width() - 20);
 
-    const QString duration = convert::durationText(profile.durationMs);
+    const QString duration =
+        QStringLiteral("时长：") + timetext::text(profile.durationMs, timetext::Style::ColonMillis);
     const QString size = QStringLiteral("大小：") + profile.sizeText;
     const QString quality = QStringLiteral("质量：") + profile.bitrate;
     ui->inputDuration->setText(duration);
@@ -282,73 +283,65 @@ void ConvertItem::showOutputName()
 
 QStringList ConvertItem::ffmpegArguments()
 {
-    const QString path = convert::freeOutputPath(gUserInfo->outputFolder, settings.outputName,
-                                                 convert::extensionFor(settings.oformat));
+    const QString extension = convert::extensionFor(settings.oformat);
+    const QString path =
+        outputnames::freeOutputPath(gUserInfo->outputFolder, settings.outputName, extension);
     if (!path.isEmpty())
         settings.outputPath = path;
-    return convert::buildArguments(profile.filePath, settings, path);
+    return jobrun::withOutputFormat(convert::buildArguments(profile.filePath, settings, path),
+                                    jobrun::muxerFor(extension));
+}
+
+QString ConvertItem::writingPath() const
+{
+    return run->writePath();
 }
 
 void ConvertItem::startJob()
 {
-    if (!job) {
-        // Claimed before ffmpeg's "-y" can meet it, so a file that appears at the
-        // chosen name meanwhile is passed over, never written over.
-        const QString path = outputnames::claimFreeOutputPath(
-            gUserInfo->outputFolder, settings.outputName, convert::extensionFor(settings.oformat));
-        // Without a free name ffmpeg gets no output file and fails; the path of
-        // the previous run stays for the open button.
-        if (!path.isEmpty()) {
-            settings.outputPath = path;
-            runOutput = path;
-        }
-        QStringList args = convert::buildArguments(profile.filePath, settings, path);
-        // Where ffmpeg has no AMR encoder it only decodes, into the work folder,
-        // and the row encodes the samples when that step has ended.
-        if (settings.oformat.toUpper() == QLatin1String("AMR") && !path.isEmpty() &&
-            !amr::ffmpegHasEncoder(gUserInfo->ffmpegPath)) {
-            workPcm = gUserInfo->workFolder + uniqueTimeName() + QStringLiteral(".pcm");
-            args = amr::decodeArguments(profile.filePath, workPcm);
-        }
+    if (!run->isRunning()) {
         changedWhileRunning = false;
-        job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
-                                          profile.durationMs);
-        job->setEndHandler(this, [this] { poll(); });
-        job->start();
-        qDebug().noquote() << "task arg:" << args.join(QLatin1Char(' '));
-        pollTimer = startTimer(kPollMs, Qt::CoarseTimer);
+        encode.reset();
+        JobRun::Spec spec;
+        spec.folder = gUserInfo->outputFolder;
+        spec.stem = settings.outputName;
+        spec.extension = convert::extensionFor(settings.oformat);
+        spec.durationMs = profile.durationMs;
+        spec.pollMs = kPollMs;
+        // Where ffmpeg has no AMR encoder it only decodes, into a work file, and
+        // the row encodes the samples when that step has ended.
+        if (settings.oformat.toUpper() == QLatin1String("AMR") &&
+            !amr::ffmpegHasEncoder(gUserInfo->ffmpegPath)) {
+            spec.arguments = [this](const QString &) {
+                workPcm = run->newWorkFile(QStringLiteral(".pcm"));
+                return amr::decodeArguments(profile.filePath, workPcm);
+            };
+            spec.after = [this](const QString &writePath, std::function<void(bool)> done) {
+                encode = std::make_unique<amr::EncodeTask>(
+                    workPcm, writePath, amr::modeFor(settings.bitrate), this, std::move(done));
+            };
+        } else {
+            workPcm.clear();
+            spec.arguments = [this](const QString &writePath) {
+                const QStringList args =
+                    convert::buildArguments(profile.filePath, settings, writePath);
+                qDebug().noquote() << "task arg:" << args.join(QLatin1Char(' '));
+                return args;
+            };
+        }
+        run->start(spec);
+        // Without a free name the run fails; the path of the previous run stays
+        // for the open button.
+        if (!run->outputPath().isEmpty())
+            settings.outputPath = run->outputPath();
     }
     setState(1);
 }
 
-// Deletes the job (which kills ffmpeg and removes its progress file) and, for
-// a run that did not finish, the output file that this run created.
-void ConvertItem::endRun(bool discardOutput)
-{
-    job.reset();
-    encode.reset();
-    if (!workPcm.isEmpty()) {
-        QFile::remove(workPcm);
-        workPcm.clear();
-    }
-    if (!runOutput.isEmpty()) {
-        if (discardOutput)
-            QFile::remove(runOutput);
-        outputnames::releaseOutputPath(runOutput);
-        runOutput.clear();
-    }
-}
-
 void ConvertItem::stopJob()
 {
-    if (pollTimer) {
-        killTimer(pollTimer);
-        pollTimer = 0;
-    }
-    if (job) {
-        job->stop();
-        endRun(true);
-    }
+    encode.reset();
+    run->cancel();
     setState(0);
     if (changedWhileRunning) {
         changedWhileRunning = false;
@@ -356,12 +349,23 @@ void ConvertItem::stopJob()
     }
 }
 
+void ConvertItem::showProgress(float p)
+{
+    // Early progress lines can carry a negative or unset time: keep the display.
+    if (p < 0.0f || p > 1.0f)
+        return;
+    // 100 only once the AMR samples are encoded too.
+    const int percent = std::min(int(100.0f * p), workPcm.isEmpty() ? 100 : 99);
+    setProgress(percent);
+}
+
 void ConvertItem::finishRun(bool ok)
 {
     setState(ok ? 2 : 3);
-    endRun(!ok);
-    if (!ok)
-        setProgress(100);
+    if (ok)
+        settings.outputPath = run->outputPath();
+    // Done shows 100 % too: the last poll may have come before the end mark.
+    setProgress(100);
     const bool changed = changedWhileRunning;
     changedWhileRunning = false;
     QPointer<ConvertItem> self(this);
@@ -371,51 +375,6 @@ void ConvertItem::finishRun(bool ok)
         showSettings();
         setState(0);
     }
-}
-
-void ConvertItem::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != pollTimer) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    poll();
-}
-
-// The 20 ms poll, and at once when the job reports its end.
-void ConvertItem::poll()
-{
-    if (pollTimer) {
-        killTimer(pollTimer);
-        pollTimer = 0;
-    }
-    if (!job || encode)
-        return;
-    if (job->failed()) {
-        finishRun(false);
-        return;
-    }
-    const float p = job->progress();
-    // Early progress lines can carry a negative or unset time: keep the display.
-    if (p >= 0.0f && p <= 1.0f) {
-        // 100 only once the AMR samples are encoded too.
-        const int percent = std::min(int(100.0f * p), workPcm.isEmpty() ? 100 : 99);
-        setProgress(percent);
-    }
-    if (p == 1.0f) {
-        if (workPcm.isEmpty()) {
-            finishRun(true);
-            return;
-        }
-        encode = std::make_unique<amr::EncodeTask>(
-            workPcm, runOutput, amr::modeFor(settings.bitrate), this, [this](bool ok) {
-                if (ok)
-                    setProgress(100);
-                finishRun(ok);
-            });
-        return;
-    }
-    pollTimer = startTimer(kPollMs, Qt::CoarseTimer);
 }
 
 void ConvertItem::on_converButton_clicked()

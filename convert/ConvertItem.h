@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class FfmpegJob;
+class JobRun;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -58,9 +58,12 @@ public:
     QString outputName() const { return settings.outputName; }
     QString outputPath() const { return settings.outputPath; }
 
-    // The command line of a run started now; fixes outputPath to the first
-    // free name in the current output folder.
+    // The command line of a run started now, writing to the first free name in
+    // the current output folder (a run writes a temporary beside it); fixes
+    // outputPath to that name.
     QStringList ffmpegArguments();
+    // What ffmpeg writes while the row converts; empty otherwise.
+    QString writingPath() const;
 
     // The current run was started by the row's own convert or retry button.
     bool singleRun = false;
@@ -91,7 +94,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -103,11 +105,10 @@ private:
         Selected
     };
 
-    void poll();
+    void showProgress(float p);
     void settingChanged();
     void showSettings();
     void showOutputName();
-    void endRun(bool discardOutput);
     void finishRun(bool ok);
     void applyLook(Look look);
     void makeCloseButton();
@@ -128,14 +129,11 @@ private:
     ConvertSettings settings;
     MediaProfile profile;
     int state_ = 0;
-    std::unique_ptr<FfmpegJob> job;
+    JobRun *run;
     // The two-step AMR path: ffmpeg's raw samples, then their encoding.
     QString workPcm;
     std::unique_ptr<amr::EncodeTask> encode;
-    int pollTimer = 0;
     bool selected = false;
-    // The output file reserved and claimed for the running job.
-    QString runOutput;
     // A setting changed while the job ran; it takes effect when the run ends.
     bool changedWhileRunning = false;
 };

@@ -1,7 +1,6 @@
 #include "ConvertSettings.h"
 
 #include <QFileInfo>
-#include <QTime>
 
 namespace convert {
 
@@ -74,12 +73,6 @@ QString qualityText(const QString &format, const QString &bitrate, const QString
     if (upper == QLatin1String("WAV") || upper == QLatin1String("FLAC"))
         return QStringLiteral("质量：") + sourceBitrate;
     return QStringLiteral("质量：") + bitrate + QStringLiteral("b/s");
-}
-
-QString durationText(int durationMs)
-{
-    return QStringLiteral("时长：") +
-           QTime(0, 0).addMSecs(durationMs).toString(QStringLiteral("HH:mm:ss:zzz"));
 }
 
 } // namespace convert

@@ -22,11 +22,8 @@ namespace convert {
 
 // The output-name rules, shared by every page.
 using outputnames::acceptableOutputName;
-using outputnames::freeOutputPath;
 using outputnames::isOutputPathReserved;
 using outputnames::outputNameFor;
-using outputnames::releaseOutputPath;
-using outputnames::reserveOutputPath;
 
 // ".mp3" for "MP3" (any case); empty for a name that is not an output format.
 QString extensionFor(const QString &format);
@@ -39,8 +36,5 @@ QStringList buildArguments(const QString &inputPath, const ConvertSettings &sett
 // "质量：" with the source's bit rate for the lossless formats, else the
 // row's bit rate and "b/s".
 QString qualityText(const QString &format, const QString &bitrate, const QString &sourceBitrate);
-
-// "时长：" and the duration as HH:mm:ss:zzz.
-QString durationText(int durationMs);
 
 } // namespace convert

@@ -4,6 +4,10 @@
 
 BatchQueue::BatchQueue(QObject *parent) : QObject(parent) {}
 
+BatchQueue::BatchQueue(std::function<QList<BatchRow *>()> list_, QObject *parent)
+    : QObject(parent), list(std::move(list_)), endSounds(false)
+{}
+
 bool BatchQueue::start(const QList<BatchRow *> &rows)
 {
     if (current)
@@ -17,6 +21,11 @@ bool BatchQueue::start(const QList<BatchRow *> &rows)
         return false;
     startNext();
     return current != nullptr;
+}
+
+bool BatchQueue::start()
+{
+    return list && start(list());
 }
 
 void BatchQueue::add(BatchRow *row)
@@ -52,14 +61,28 @@ void BatchQueue::clear()
     waiting.clear();
 }
 
+void BatchQueue::stop()
+{
+    waiting.clear();
+    current = nullptr;
+}
+
 // Rows that cannot start any more (run by their own button meanwhile) are passed over.
 void BatchQueue::startNext()
 {
+    // The whole list, as it is now.
+    if (list && current == nullptr && waiting.isEmpty()) {
+        for (BatchRow *row : list())
+            if (row && row->canStart())
+                waiting << row;
+    }
     while (!waiting.isEmpty()) {
         BatchRow *row = waiting.takeFirst();
         if (!row->canStart())
             continue;
         current = row;
+        if (list)
+            waiting.clear();
         row->startJob();
         return;
     }

@@ -3,26 +3,37 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 // What a batch sees of a job row; the row widget inherits it beside QWidget.
 class BatchRow
 {
 public:
     virtual ~BatchRow() = default;
-    virtual bool canStart() const = 0; // as the page decides (idle, ticked, ...)
+    virtual bool canStart() const = 0; // as the page's batch decides (idle, ticked, ...)
     virtual void startJob() = 0;
     virtual bool isRunning() const = 0;
 };
 
-// A page's batch: the startable rows in list order, one at a time, the next
-// when one ends (also after a failure), the end sound after each row.
+// A page's batch: one row at a time, the next when one ends (also after a
+// failure), in list order. Two policies:
+// - collected (conversion, cut and extraction pages): the rows startable when the
+//   batch starts, the end sound after each row;
+// - whole list (merge and effects pages): the first startable row of the list as
+//   it is at each end, so rows added or reset meanwhile join in; no end sound.
 class BatchQueue : public QObject
 {
     Q_OBJECT
 public:
+    // The collected policy.
     explicit BatchQueue(QObject *parent = nullptr);
+    // The whole-list policy; `list` gives the page's rows in list order.
+    BatchQueue(std::function<QList<BatchRow *>()> list, QObject *parent);
 
     // Takes the startable rows in list order and starts the first; false when none.
     bool start(const QList<BatchRow *> &rows);
+    // The whole-list policy's start.
+    bool start();
     // A row joining the running batch, at the end.
     void add(BatchRow *row);
     // Before a row is destroyed or leaves the batch; the next starts if it was running.
@@ -33,6 +44,8 @@ public:
     void rowEnded(BatchRow *row, bool ok);
     // Forgets the waiting rows; a running row keeps running.
     void clear();
+    // Forgets the running and the waiting rows; nothing more starts, no finished().
+    void stop();
 
     bool isRunning() const { return current != nullptr; }
     // No row running and none waiting.
@@ -47,6 +60,7 @@ signals:
 private:
     void startNext();
 
+    std::function<QList<BatchRow *>()> list;
     QList<BatchRow *> waiting;
     BatchRow *current = nullptr;
     bool endSounds = true;

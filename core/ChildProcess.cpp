@@ -9,7 +9,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,103 @@ extern char **environ;
 #include <mutex>
 
 namespace {
+
+// In the child, before exec: it gets SIGKILL when the thread that started it
+// ends, and it leaves at once when the program died while it was being made.
+void endWithParent(pid_t parent)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+}
+
+class GuardedProcess : public QProcess
+{
+public:
+    GuardedProcess() : parent(::getpid()) {}
+
+protected:
+    void setupChildProcess() override { endWithParent(parent); }
+
+private:
+    const pid_t parent;
+};
+
+// What the quiet child needs, prepared by the parent: the child shares the
+// parent's memory until it execs and must not allocate.
+struct QuietSpawn
+{
+    std::vector<char *> argv;
+    std::vector<QByteArray> candidates; // the program, or each PATH entry joined with it
+    pid_t parent = 0;
+    int error = 0; // set by a child whose exec failed
+};
+
+int quietChild(void *arg)
+{
+    auto *spawn = static_cast<QuietSpawn *>(arg);
+    // The parent's handlers must not run here; ignored signals stay ignored, as
+    // across any exec, but SIGPIPE, which the program ignores and ffmpeg must not.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction old = {};
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_DFL)
+            continue;
+        if (old.sa_handler != SIG_IGN || sig == SIGPIPE)
+            ::sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    endWithParent(spawn->parent);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd)
+        ::dup2(null, fd);
+    if (null > 2)
+        ::close(null);
+    int error = ENOENT;
+    for (const QByteArray &path : spawn->candidates) {
+        ::execve(path.constData(), spawn->argv.data(), environ);
+        // As a PATH search does: a program found but not runnable is what is told.
+        if (errno != ENOENT && errno != ENOTDIR)
+            error = errno;
+    }
+    spawn->error = error;
+    ::_exit(127);
+}
+
+// Like posix_spawnp without channels, but the child ends with its parent thread.
+pid_t spawnQuiet(const QByteArray &program, std::vector<QByteArray> &args)
+{
+    QuietSpawn spawn;
+    for (QByteArray &a : args)
+        spawn.argv.push_back(a.data());
+    spawn.argv.push_back(nullptr);
+    if (program.contains('/')) {
+        spawn.candidates.push_back(program);
+    } else {
+        const QByteArray path =
+            qEnvironmentVariableIsSet("PATH") ? qgetenv("PATH") : QByteArray("/bin:/usr/bin");
+        for (const QByteArray &dir : path.split(':'))
+            spawn.candidates.push_back((dir.isEmpty() ? QByteArray(".") : dir) + '/' + program);
+    }
+    spawn.parent = ::getpid();
+    std::vector<char> stack(64 * 1024);
+    // No signal handler may run in the child before it has reset them.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    // The parent waits until the child has exec'd or given up (CLONE_VFORK).
+    const pid_t pid =
+        ::clone(quietChild, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &spawn);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (pid > 0 && spawn.error != 0) {
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
 
 int openPidfd(pid_t pid)
 {
@@ -197,7 +295,7 @@ void ChildProcess::start(const QString &program, const QStringList &args, QIODev
     ended_ = ok_ = failedToStart_ = crashed_ = false;
     exitCode_ = -1;
     // No parent: a child still alive at stop() moves to the reaper's thread.
-    process_ = new QProcess;
+    process_ = new GuardedProcess;
     connect(process_, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &ChildProcess::onFinished, Qt::DirectConnection);
     connect(process_, &QProcess::errorOccurred, this, &ChildProcess::onError, Qt::DirectConnection);
@@ -211,33 +309,12 @@ void ChildProcess::startQuiet(const QString &program, const QStringList &args)
     ended_ = ok_ = failedToStart_ = crashed_ = false;
     exitCode_ = -1;
     quiet_ = true;
-    std::vector<QByteArray> store{QFile::encodeName(program)};
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<QByteArray> store{path};
     for (const QString &a : args)
         store.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : store)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, reset;
-    sigemptyset(&none);
-    sigemptyset(&reset);
-    sigaddset(&reset, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &reset);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &files, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
+    const pid_t pid = spawnQuiet(path, store);
+    if (pid <= 0) {
         failedToStart_ = true;
         finish(false);
         return;

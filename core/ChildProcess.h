@@ -7,7 +7,9 @@
 // The one way this program runs a child process: a program path and an
 // argument list (never a shell), one end notice, and a stop that does not
 // hold the calling thread. Works on threads without an event loop through
-// pump() and waitForEnd().
+// pump() and waitForEnd(). Every child is killed when the thread that started
+// it ends, so none outlives the program, also when it crashes: start children
+// from the main thread or from a thread that waits for them.
 class QSocketNotifier;
 
 class ChildProcess : public QObject

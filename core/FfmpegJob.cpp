@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "Paths.h"
+#include "RunFiles.h"
 
 #include <QDebug>
 #include <QFile>
@@ -11,6 +12,8 @@ FfmpegJob::FfmpegJob(const QStringList &args_, const QString &progressFile_,
                      const QString &program_, int durationMs_)
     : args(args_), progressFile(progressFile_), program(program_), durationMs(durationMs_)
 {
+    // Left behind only by a run that died: the next start removes it.
+    runfiles::note(progressFile);
     args << QStringLiteral("-hide_banner") << QStringLiteral("-y") << QStringLiteral("-progress")
          << progressFile;
 }
@@ -85,24 +88,35 @@ bool FfmpegJob::failed()
     return process && ended() && !cleanExit();
 }
 
-float FfmpegJob::parseProgressTail(const QByteArray &tail, int durationMs, float last)
+float FfmpegJob::parseProgressTail(const QByteArray &tail, int durationMs, float last,
+                                   qint64 *positionMs)
 {
     const int zero = tail.indexOf('\0');
     const QList<QByteArray> lines = (zero < 0 ? tail : tail.left(zero)).split('\n');
+    bool endSeen = false;
     for (int i = lines.size() - 1; i >= 0; --i) {
         const QByteArray &line = lines.at(i);
         if (line.startsWith("progress=")) {
-            if (line.mid(9).trimmed() == "end")
-                return 1.0f;
+            if (!endSeen && line.mid(9).trimmed() == "end") {
+                // The position of the last report still counts for the caller.
+                if (!positionMs)
+                    return 1.0f;
+                endSeen = true;
+            }
         } else if (line.startsWith("out_time_ms=")) {
+            bool ok = false;
+            const qint64 us = line.mid(12).trimmed().toLongLong(&ok);
+            // ffmpeg writes "N/A" or a negative time before the first frame.
+            if (ok && us >= 0 && positionMs)
+                *positionMs = us / 1000;
+            if (endSeen)
+                return 1.0f;
             if (durationMs <= 0)
                 return last;
-            bool ok = false;
-            const float v = line.mid(12).trimmed().toFloat(&ok);
-            return ok ? v / 1000.0f / float(durationMs) : last;
+            return ok ? float(us) / 1000.0f / float(durationMs) : last;
         }
     }
-    return last;
+    return endSeen ? 1.0f : last;
 }
 
 float FfmpegJob::progress()
@@ -122,7 +136,7 @@ float FfmpegJob::progress()
     }
     if (file.size() > 200)
         file.seek(file.size() - 200);
-    lastProgress = parseProgressTail(file.read(200), durationMs, lastProgress);
+    lastProgress = parseProgressTail(file.read(200), durationMs, lastProgress, &lastPositionMs);
     // An ended run that exited 0 is done even when its end mark is missing.
     if (done && cleanExit())
         lastProgress = 1.0f;

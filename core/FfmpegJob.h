@@ -25,6 +25,8 @@ public:
     // Ends the run. Its progress file and `outputs` are removed once ffmpeg is
     // gone.
     bool stop(const QStringList &outputs = {});
+    // The output position of the latest progress() in ms; -1 before any.
+    qint64 positionMs() const { return lastPositionMs; }
 
     // `f` runs once, on `context`'s thread, when the run has ended (exit,
     // failed start, crash), so the owner need not wait for its next poll.
@@ -40,7 +42,9 @@ public:
 
     // Reads a progress-file tail: 1 for a final "progress=end", the latest
     // position as a fraction of `durationMs`, or `last` when neither is there.
-    static float parseProgressTail(const QByteArray &tail, int durationMs, float last);
+    // `positionMs` gets the latest well-formed position when there is one.
+    static float parseProgressTail(const QByteArray &tail, int durationMs, float last,
+                                   qint64 *positionMs = nullptr);
 
 private:
     bool ended();
@@ -55,4 +59,5 @@ private:
     std::function<void()> endHandler;
     int durationMs;
     float lastProgress = 0.0f;
+    qint64 lastPositionMs = -1;
 };

@@ -30,31 +30,21 @@ bool taken(const QString &path)
 }
 
 QString firstFree(const QString &folder, const QString &name, const QString &extension,
-                  bool bare = true)
+                  const NameRule &rule)
 {
     const QDir dir(folder);
-    const QString first = dir.absoluteFilePath(name + extension);
-    if (bare && !taken(first))
-        return first;
-    for (int i = 1; i <= 999; ++i) {
+    if (rule.bareFirst) {
+        const QString first = dir.absoluteFilePath(name + extension);
+        if (!taken(first))
+            return first;
+    }
+    for (int i = rule.first; rule.last < 0 || i <= rule.last; ++i) {
         const QString candidate =
-            dir.absoluteFilePath(name + QLatin1Char('_') + QString::number(i) + extension);
+            dir.absoluteFilePath(name + rule.before + QString::number(i) + rule.after + extension);
         if (!taken(candidate))
             return candidate;
     }
     return QString();
-}
-
-// 0 when made, else the errno of the failed open.
-int createExclusive(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd =
-        ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
 }
 
 } // namespace
@@ -77,10 +67,11 @@ bool acceptableOutputName(const QString &name)
     return true;
 }
 
-QString freeOutputPath(const QString &folder, const QString &name, const QString &extension)
+QString freeOutputPath(const QString &folder, const QString &name, const QString &extension,
+                       const NameRule &rule)
 {
     std::lock_guard<std::mutex> lock(reservedMutex);
-    return firstFree(folder, name, extension);
+    return firstFree(folder, name, extension, rule);
 }
 
 void reserveOutputPath(const QString &path)
@@ -103,10 +94,11 @@ bool isOutputPathReserved(const QString &path)
     return reservedPaths().contains(path);
 }
 
-QString reserveFreeOutputPath(const QString &folder, const QString &name, const QString &extension)
+QString reserveFreeOutputPath(const QString &folder, const QString &name, const QString &extension,
+                              const NameRule &rule)
 {
     std::lock_guard<std::mutex> lock(reservedMutex);
-    const QString path = firstFree(folder, name, extension);
+    const QString path = firstFree(folder, name, extension, rule);
     if (!path.isEmpty())
         reservedPaths().insert(path);
     return path;
@@ -114,43 +106,15 @@ QString reserveFreeOutputPath(const QString &folder, const QString &name, const 
 
 bool claimOutputFile(const QString &path)
 {
-    return !path.isEmpty() && createExclusive(path) == 0;
-}
-
-namespace {
-
-QString claimFree(const QString &folder, const QString &name, const QString &extension, bool bare)
-{
-    // Each lost race leaves one more taken name behind, so this ends.
-    for (;;) {
-        QString path;
-        {
-            std::lock_guard<std::mutex> lock(reservedMutex);
-            path = firstFree(folder, name, extension, bare);
-            if (!path.isEmpty())
-                reservedPaths().insert(path);
-        }
-        if (path.isEmpty())
-            return path;
-        const int error = createExclusive(path);
-        if (error == 0)
-            return path;
-        releaseOutputPath(path);
-        if (error != EEXIST)
-            return QString();
-    }
-}
-
-} // namespace
-
-QString claimFreeOutputPath(const QString &folder, const QString &name, const QString &extension)
-{
-    return claimFree(folder, name, extension, true);
-}
-
-QString claimFreeNumberedPath(const QString &folder, const QString &name, const QString &extension)
-{
-    return claimFree(folder, name, extension, false);
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd =
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace outputnames

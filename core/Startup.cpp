@@ -2,8 +2,10 @@
 
 #include "ChildProcess.h"
 #include "Paths.h"
+#include "RunFiles.h"
 #include "UserInfoManager.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -171,7 +173,9 @@ void run()
     gUserInfo->setToolFolder(toolFolder);
     gUserInfo->setPlayerFolder(toolFolder);
     gUserInfo->soundBase = QStringLiteral("qrc:/Res/STD/");
-    gUserInfo->workFolder = prepareWorkFolder();
+    // A run that died left its files; this run's own go when it ends.
+    gUserInfo->workFolder = runfiles::begin(dataFolder, prepareWorkFolder());
+    qAddPostRoutine(runfiles::end);
 }
 
 } // namespace startup

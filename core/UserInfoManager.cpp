@@ -1,7 +1,7 @@
 #include "UserInfoManager.h"
 
-#include "Reveal.h"
 #include "Paths.h"
+#include "Reveal.h"
 
 #include <QDebug>
 #include <QDir>

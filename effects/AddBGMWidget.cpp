@@ -19,6 +19,7 @@ AddBGMWidget::AddBGMWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::AddBGMWidget), adder(new PageAdder(AddRules::Batch, this))
 {
     ui->setupUi(this);
+    batch = effectpage::makeBatch<BGMItem>(ui->atempoList, ui->footerstackedWidget, this);
     outputfolder::bindLabel(ui->outputPathLabel);
     ui->footerstackedWidget->setCurrentIndex(0);
     ui->startGifButton->setGif(QStringLiteral(":/1.3/Res/1.3/addbgm.gif"));
@@ -142,15 +143,6 @@ BGMItem *AddBGMWidget::rowAt(int index) const
     return effectpage::rowAt<BGMItem>(ui->atempoList, index);
 }
 
-// Looked up in the list as it is now; rows without music are passed over.
-BGMItem *AddBGMWidget::firstStartable() const
-{
-    for (int i = 0; i < ui->atempoList->count(); ++i)
-        if (BGMItem *row = rowAt(i); row && row->canStart() && !row->hasNoBgm())
-            return row;
-    return nullptr;
-}
-
 void AddBGMWidget::on_startStaticButton_clicked()
 {
     if (ui->footerstackedWidget->currentIndex() == 1 || ui->atempoList->count() == 0)
@@ -161,34 +153,25 @@ void AddBGMWidget::on_startStaticButton_clicked()
             break;
         }
     }
-    if (BGMItem *row = firstStartable()) {
-        row->startJob();
+    if (batch->start())
         ui->footerstackedWidget->setCurrentIndex(1);
-    }
 }
 
 void AddBGMWidget::on_startGifButton_clicked() {}
 
-void AddBGMWidget::continueBatch()
-{
-    if (BGMItem *row = firstStartable())
-        row->startJob();
-    else
-        ui->footerstackedWidget->setCurrentIndex(0);
-}
-
 void AddBGMWidget::item_succ()
 {
-    continueBatch();
+    batch->rowEnded(qobject_cast<BGMItem *>(sender()), true);
 }
 
 void AddBGMWidget::item_fail()
 {
-    continueBatch();
+    batch->rowEnded(qobject_cast<BGMItem *>(sender()), false);
 }
 
 void AddBGMWidget::removeRow(BGMItem *row)
 {
+    batch->remove(row);
     effectpage::destroyRow(ui->atempoList, row, this);
     if (ui->atempoList->count() == 0) {
         ui->stackedWidget->setCurrentIndex(0);

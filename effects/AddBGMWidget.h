@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class BGMItem;
+class BatchQueue;
 class QListWidgetItem;
 
 class RowFeed;
@@ -72,13 +73,12 @@ private slots:
 private:
     void listRows(const QList<MediaProfile> &profiles);
     BGMItem *rowAt(int index) const;
-    BGMItem *firstStartable() const;
     void removeRow(BGMItem *row);
-    void continueBatch();
 
     Ui::AddBGMWidget *ui;
     PageAdder *adder;
     RowFeed *feed;
     // The row that asked for the music being probed; 0 while files are added.
     quint64 pickRow = 0;
+    BatchQueue *batch;
 };

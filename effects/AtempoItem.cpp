@@ -1,10 +1,10 @@
 #include "AtempoItem.h"
 
-#include "AtempoJob.h"
 #include "AtempoOptions.h"
-#include "FfmpegJob.h"
+#include "JobRun.h"
 #include "OutputNames.h"
 #include "RowStyle.h"
+#include "TimeText.h"
 #include "UserInfoManager.h"
 #include "ui_AtempoItem.h"
 
@@ -13,8 +13,6 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTime>
-#include <QTimerEvent>
 
 namespace {
 
@@ -56,12 +54,17 @@ AtempoItem #btnAtempo[look="open"]:hover { border-image: url(:/Atempo/Res/Atempo
 AtempoItem #btnAtempo[look="open"]:pressed { border-image: url(:/Atempo/Res/AtempoWidget/Open/btn_open_3.png); }
 )";
 
+const QString kIdleTime = QStringLiteral("00:00:00.000");
+
 } // namespace
 
-AtempoItem::AtempoItem(QWidget *parent) : QWidget(parent), ui(new Ui::AtempoItem)
+AtempoItem::AtempoItem(QWidget *parent)
+    : QWidget(parent), m_run(new JobRun(this)), ui(new Ui::AtempoItem)
 {
     rowstyle::share(this, "AtempoItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
+    connect(m_run, &JobRun::progressed, this, &AtempoItem::showPosition);
+    connect(m_run, &JobRun::finished, this, &AtempoItem::endJob);
     setState(0);
     m_value = QStringLiteral("1.00");
     ui->checkBox->setChecked(true);
@@ -70,14 +73,8 @@ AtempoItem::AtempoItem(QWidget *parent) : QWidget(parent), ui(new Ui::AtempoItem
 
 AtempoItem::~AtempoItem()
 {
-    if (m_timerId)
-        killTimer(m_timerId);
-    if (m_job) {
-        // Kills a process that still runs and removes its progress file.
-        delete m_job;
-        m_job = nullptr;
-        atempo::dropOutputPath(m_outputPath, m_outputClaimed);
-    }
+    // Kills a process that still runs; its files go.
+    m_run->cancel();
     delete ui;
 }
 
@@ -97,15 +94,14 @@ void AtempoItem::setMedia(const MediaProfile &media)
         name = metrics.elidedText(name, Qt::ElideMiddle, width - 30);
     ui->labelFileName->setText(name);
     ui->labelFileSize->setText(media.sizeText);
-    ui->labelOutTime->setText(QStringLiteral("00:00:00.000"));
+    ui->labelOutTime->setText(kIdleTime);
 }
 
 void AtempoItem::setTimeRange(int startMs, int endMs)
 {
     m_startMs = startMs;
     m_endMs = endMs;
-    ui->labelFileTime->setText(
-        QTime(0, 0).addMSecs(endMs - startMs).toString(QStringLiteral("HH:mm:ss.zzz")));
+    ui->labelFileTime->setText(timetext::text(endMs - startMs));
     setState(0);
 }
 
@@ -147,7 +143,11 @@ void AtempoItem::setState(int state)
                                     : (volumeMode ? "volume" : "speed");
     rowstyle::setLook(ui->btnAtempo, look);
     if (state == 0)
-        ui->labelOutTime->setText(QStringLiteral("00:00:00.000"));
+        ui->labelOutTime->setText(kIdleTime);
+    // The button of a failed row looks idle: the row says that it failed.
+    if (state == 3)
+        ui->labelOutTime->setText(QStringLiteral("处理失败"));
+    ui->labelOutTime->setToolTip(state == 3 ? QStringLiteral("处理失败，请重试") : QString());
 }
 
 QStringList AtempoItem::ffmpegArguments(const QString &outputPath) const
@@ -155,57 +155,46 @@ QStringList AtempoItem::ffmpegArguments(const QString &outputPath) const
     return atempo::ffmpegArguments(m_media.filePath, m_value, volumeMode, outputPath);
 }
 
+bool AtempoItem::hasJob() const
+{
+    return m_run->isRunning();
+}
+
+QString AtempoItem::writingPath() const
+{
+    return m_run->writePath();
+}
+
 void AtempoItem::startJob()
 {
-    if (m_job)
+    if (m_run->isRunning())
         return;
-    m_outputPath =
-        atempo::takeOutputPath(gUserInfo->outputFolder, m_media.baseName, &m_outputClaimed);
-    m_job = new AtempoJob(ffmpegArguments(m_outputPath), FfmpegJob::newProgressFile(),
-                          gUserInfo->ffmpegPath);
-    // The end is polled at once; the timer is there for the position text.
-    m_job->setEndHandler(this, [this] { poll(); });
-    m_job->start();
-    m_timerId = startTimer(kPollMs, Qt::CoarseTimer);
+    JobRun::Spec spec;
+    spec.folder = gUserInfo->outputFolder;
+    spec.stem = m_media.baseName;
+    spec.extension = QStringLiteral(".mp3");
+    spec.rule = outputnames::NameRule::parenthesised();
+    spec.arguments = [this](const QString &writePath) { return ffmpegArguments(writePath); };
+    spec.durationMs = m_media.durationMs;
+    spec.pollMs = kPollMs;
+    m_run->start(spec);
+    m_outputPath = m_run->outputPath();
+    // A run again after a failure no longer says that it failed.
+    ui->labelOutTime->setText(kIdleTime);
     setState(1);
 }
 
-void AtempoItem::timerEvent(QTimerEvent *event)
+void AtempoItem::showPosition()
 {
-    if (event->timerId() == m_timerId)
-        poll();
-    else
-        QWidget::timerEvent(event);
+    if (m_run->positionMs() >= 0)
+        ui->labelOutTime->setText(timetext::text(m_run->positionMs()));
 }
 
-void AtempoItem::poll()
+void AtempoItem::endJob(bool ok)
 {
-    if (m_timerId) {
-        killTimer(m_timerId);
-        m_timerId = 0;
-    }
-    if (!m_job)
-        return;
-    int result = -1;
-    if (!m_job->failed()) {
-        QString text;
-        result = m_job->progress(text);
-        if (!text.isEmpty())
-            ui->labelOutTime->setText(text);
-    }
-    if (result == 0) {
-        m_timerId = startTimer(kPollMs, Qt::CoarseTimer);
-        return;
-    }
-    const bool ok = result > 0;
-    setState(ok ? 2 : 3);
-    m_job->stop();
-    delete m_job;
-    m_job = nullptr;
     if (ok)
-        outputnames::releaseOutputPath(m_outputPath);
-    else
-        atempo::dropOutputPath(m_outputPath, m_outputClaimed);
+        m_outputPath = m_run->outputPath();
+    setState(ok ? 2 : 3);
     if (m_ownButton)
         return;
     if (ok)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "BatchQueue.h"
 #include "MediaProfile.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-class AtempoJob;
+class JobRun;
 class QPushButton;
 
 namespace Ui {
@@ -15,7 +16,7 @@ class AtempoItem;
 
 // One row of the speed or volume page: a file, seven values and one ffmpeg job
 // that writes the file again as MP3 at the chosen speed or volume.
-class AtempoItem : public QWidget
+class AtempoItem : public QWidget, public BatchRow
 {
     Q_OBJECT
 public:
@@ -26,17 +27,21 @@ public:
     void setTimeRange(int startMs, int endMs);
 
     int state() const { return m_state; }
-    bool canStart() const { return m_state == 0; }
+    // The page's batch takes ticked idle rows.
+    bool canStart() const override { return m_state == 0 && m_checked; }
+    bool isRunning() const override { return m_state == 1; }
     bool isChecked() const { return m_checked; }
     void setChecked(bool on);
     void setSelected(bool on);
-    void startJob();
+    void startJob() override;
 
     // Command line of a job run into `outputPath`.
     QStringList ffmpegArguments(const QString &outputPath) const;
     const QString &valueText() const { return m_value; }
     const QString &outputPath() const { return m_outputPath; }
-    bool hasJob() const { return m_job != nullptr; }
+    bool hasJob() const;
+    // What ffmpeg writes while the row runs; empty otherwise.
+    QString writingPath() const;
 
     // Set by the page once, right after creating the row.
     bool volumeMode = false;
@@ -65,7 +70,6 @@ private slots:
     void on_btnAtempo_clicked();
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -73,17 +77,16 @@ private:
     void chooseRadio(int radio);
     void setState(int state);
     void applyColours(bool highlighted);
-    void poll();
+    void showPosition();
+    void endJob(bool ok);
 
     bool m_selected = false;
     MediaProfile m_media;
     int m_state = 0;
-    AtempoJob *m_job = nullptr;
-    int m_timerId = 0;
+    JobRun *m_run;
     int m_startMs = 0;
     int m_endMs = 0;
     QString m_outputPath;
-    bool m_outputClaimed = false;
     QString m_value = QStringLiteral("1.00");
     bool m_ownButton = false;
     bool m_checked = true;

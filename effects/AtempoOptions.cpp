@@ -1,10 +1,6 @@
 #include "AtempoOptions.h"
 
-#include "OutputNames.h"
-
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 namespace atempo {
 namespace {
@@ -28,12 +24,6 @@ const Choice kTable[kChoices] = {
 const Choice *choice(int radio)
 {
     return radio >= 1 && radio <= kChoices ? &kTable[radio - 1] : nullptr;
-}
-
-bool taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink() || outputnames::isOutputPathReserved(path);
 }
 
 } // namespace
@@ -84,42 +74,6 @@ QStringList ffmpegArguments(const QString &input, const QString &value, bool vol
             (volume ? QStringLiteral("volume=") : QStringLiteral("atempo=")) + value,
             QStringLiteral("-vn"),
             outputPath};
-}
-
-QString outputCandidate(const QString &folder, const QString &base, int n)
-{
-    return folder + QLatin1Char('/') + base + QLatin1Char('(') + QString::number(n) +
-           QStringLiteral(").mp3");
-}
-
-QString takeOutputPath(const QString &folder, const QString &base, bool *claimed)
-{
-    *claimed = false;
-    for (int n = 0;; ++n) {
-        const QString path = outputCandidate(folder, base, n);
-        if (taken(path))
-            continue;
-        outputnames::reserveOutputPath(path);
-        if (outputnames::claimOutputFile(path)) {
-            *claimed = true;
-            return path;
-        }
-        // Made by someone else since the look: the next name.
-        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
-            outputnames::releaseOutputPath(path);
-            continue;
-        }
-        return path;
-    }
-}
-
-void dropOutputPath(const QString &path, bool claimed)
-{
-    if (path.isEmpty())
-        return;
-    if (claimed)
-        QFile::remove(path);
-    outputnames::releaseOutputPath(path);
 }
 
 } // namespace atempo

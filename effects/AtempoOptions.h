@@ -26,18 +26,4 @@ QMap<QString, float> bulkEntries(bool volume);
 QStringList ffmpegArguments(const QString &input, const QString &value, bool volume,
                             const QString &outputPath);
 
-// folder/base(n).mp3
-QString outputCandidate(const QString &folder, const QString &base, int n);
-
-// The first of base(0).mp3, base(1).mp3, ... that no file (a dangling link counts)
-// or reservation holds, reserved for the caller and created empty, so no other
-// program's file is written over. `claimed` tells whether the file was made here;
-// when the folder cannot be written the first free name comes back unclaimed and
-// the run that uses it fails on its own.
-QString takeOutputPath(const QString &folder, const QString &base, bool *claimed);
-
-// Undoes takeOutputPath after a failed or abandoned run: removes the file when
-// it was claimed, then releases the name.
-void dropOutputPath(const QString &path, bool claimed);
-
 } // namespace atempo

@@ -2,6 +2,8 @@
 
 #include "AtempoItem.h"
 #include "AtempoOptions.h"
+#include "BatchQueue.h"
+#include "EffectPage.h"
 #include "OutputFolder.h"
 #include "PageAdder.h"
 #include "RowList.h"
@@ -34,9 +36,11 @@ QString noticeNoneTicked()
 } // namespace
 
 AtempoWidget::AtempoWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::AtempoWidget), adder(new PageAdder(AddRules::Batch, this))
+    : QWidget(parent), ui(new Ui::AtempoWidget), adder(new PageAdder(AddRules::Batch, this)),
+      batch(nullptr)
 {
     ui->setupUi(this);
+    batch = effectpage::makeBatch<AtempoItem>(ui->atempoList, ui->footerstackedWidget, this);
     outputfolder::bindLabel(ui->outputPathLabel);
     ui->footerstackedWidget->setCurrentIndex(0);
     ui->startGifButton->setGif(QStringLiteral(":/Atempo/Res/AtempoWidget/Atempoing.gif"));
@@ -57,6 +61,7 @@ AtempoWidget::AtempoWidget(QWidget *parent)
 
 AtempoWidget::~AtempoWidget()
 {
+    batch->stop();
     // The rows outlive the form object for a moment; nothing of theirs may reach
     // the page any more.
     disconnect(ui->atempoList, nullptr, this, nullptr);
@@ -161,18 +166,6 @@ AtempoItem *AtempoWidget::rowAt(int index) const
     return rowOf(ui->atempoList->item(index));
 }
 
-bool AtempoWidget::startNextRow()
-{
-    for (int i = 0; i < ui->atempoList->count(); ++i) {
-        AtempoItem *row = rowAt(i);
-        if (row && row->canStart() && row->isChecked()) {
-            row->startJob();
-            return true;
-        }
-    }
-    return false;
-}
-
 void AtempoWidget::on_startStaticButton_clicked()
 {
     if (ui->footerstackedWidget->currentIndex() == 1)
@@ -183,20 +176,23 @@ void AtempoWidget::on_startStaticButton_clicked()
     }
     if (ui->atempoList->count() == 0)
         return;
-    if (startNextRow())
+    if (batch->start())
         ui->footerstackedWidget->setCurrentIndex(1);
+}
+
+void AtempoWidget::rowEnded(bool ok)
+{
+    batch->rowEnded(qobject_cast<AtempoItem *>(sender()), ok);
 }
 
 void AtempoWidget::item_succ()
 {
-    if (!startNextRow())
-        ui->footerstackedWidget->setCurrentIndex(0);
+    rowEnded(true);
 }
 
 void AtempoWidget::item_fail()
 {
-    if (!startNextRow())
-        ui->footerstackedWidget->setCurrentIndex(0);
+    rowEnded(false);
 }
 
 void AtempoWidget::on_cboxBulkDeal_activated(int index)
@@ -251,6 +247,7 @@ void AtempoWidget::item_remove()
         if (ui->atempoList->itemWidget(item) != row)
             continue;
         disconnect(row, nullptr, this, nullptr);
+        batch->remove(row);
         if (row->isChecked())
             --tickedCount;
         delete ui->atempoList->takeItem(i);
@@ -271,6 +268,7 @@ void AtempoWidget::on_clearButton_clicked()
     if (ui->atempoList->count() == 0 || !adder->confirmClear())
         return;
     // The rows go now, with the jobs they still run, before the list forgets them.
+    batch->stop();
     for (int i = ui->atempoList->count() - 1; i >= 0; --i)
         if (AtempoItem *row = rowAt(i)) {
             disconnect(row, nullptr, this, nullptr);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AtempoItem;
+class BatchQueue;
 class QListWidgetItem;
 class RowFeed;
 
@@ -74,8 +75,7 @@ private:
     void listRows(const QList<MediaProfile> &profiles);
     AtempoItem *rowAt(int index) const;
     AtempoItem *rowOf(QListWidgetItem *item) const;
-    // Starts the first ticked idle row; false when there is none.
-    bool startNextRow();
+    void rowEnded(bool ok);
 
     int volumeMode = 0;
     int tickedCount = 0;
@@ -83,4 +83,5 @@ private:
     Ui::AtempoWidget *ui;
     PageAdder *adder;
     RowFeed *feed;
+    BatchQueue *batch;
 };

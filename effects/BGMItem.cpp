@@ -1,10 +1,10 @@
 #include "BGMItem.h"
 
 #include "BgmJob.h"
-#include "EffectJob.h"
 #include "EffectRow.h"
 #include "OutsideLinks.h"
 #include "RowStyle.h"
+#include "TimeText.h"
 #include "UserInfoManager.h"
 #include "ui_BGMItem.h"
 
@@ -71,7 +71,7 @@ BGMItem #widget #btnBGM[look="failed"]:pressed { border-image: url(:/ns/Res/ns/b
 
 } // namespace
 
-BGMItem::BGMItem(QWidget *parent) : QWidget(parent), ui(new Ui::BGMItem), id_(nextRowId())
+BGMItem::BGMItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::BGMItem), id_(nextRowId())
 {
     rowstyle::share(this, "BGMItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
@@ -96,7 +96,7 @@ void BGMItem::setInputProfile(const MediaProfile &profile)
     effectrow::showElided(ui->labelFileName, profile.fileName, Qt::ElideMiddle,
                           ui->labelFileName->width(), 10);
     ui->labelFileSize->setText(profile.sizeText);
-    ui->labelFileTime->setText(effectrow::durationText(profile.durationMs));
+    ui->labelFileTime->setText(timetext::text(profile.durationMs));
 }
 
 void BGMItem::setBgmProfile(const MediaProfile &profile)
@@ -167,11 +167,7 @@ void BGMItem::startJob()
     request.workFolder = gUserInfo->workFolder;
     request.outputFolder = gUserInfo->outputFolder;
 
-    // Running from here on, so that neither its buttons nor clearing touch the row
-    // before the job's first report arrives.
-    ns_start_impl();
-    effectjob::startReported(
-        this, [request](const std::atomic_bool &stop) { return bgmjob::run(request, stop); });
+    runJob([request](const std::atomic_bool &stop) { return bgmjob::run(request, stop); });
 }
 
 void BGMItem::on_btnBGM_clicked()
@@ -221,28 +217,6 @@ void BGMItem::on_comboFormat_currentIndexChanged(const QString &text)
     if (text != format_ && (state_ == 2 || state_ == 3))
         setState(0);
     format_ = text;
-}
-
-void BGMItem::ns_start_impl()
-{
-    setEnabled(false);
-    setState(1);
-}
-
-void BGMItem::ns_finished_impl(bool ok, const QString &outputPath)
-{
-    if (ok)
-        outputPath_ = outputPath;
-    setState(ok ? 2 : 3);
-    const bool batch = !ownButton;
-    ownButton = false;
-    setEnabled(true);
-    if (batch) {
-        if (ok)
-            emit succ();
-        else
-            emit fail();
-    }
 }
 
 void BGMItem::enterEvent(QEvent *event)

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "EffectRow.h"
 #include "MediaProfile.h"
-
-#include <QWidget>
 
 class QLabel;
 class QPushButton;
@@ -13,7 +12,7 @@ class BGMItem;
 
 // One file of the background-music list: its music, loop switch and format, and
 // its mix job, which runs on a job thread (0 idle, 1 running, 2 done, 3 failed).
-class BGMItem : public QWidget
+class BGMItem : public EffectJobRow
 {
     Q_OBJECT
 public:
@@ -31,22 +30,18 @@ public:
     bool loop() const;
     void setSelected(bool selected);
 
-    void setState(int state);
-    int state() const { return state_; }
-    bool canStart() const { return state_ == 0; }
-    bool isRunning() const { return state_ == 1; }
+    void setState(int state) override;
+    // The page's batch passes over rows without music.
+    bool canStart() const override { return state_ == 0 && !hasNoBgm(); }
     bool hasNoBgm() const;
     QString formatText() const { return format_; }
-    QString outputPath() const { return outputPath_; }
 
-    void startJob();
+    void startJob() override;
 
     // The failure line is made the first time a run fails.
     void on_helpButton_clicked();
 
 signals:
-    void succ();
-    void fail();
     void remove();
     void select_bgm();
     void show_notexist(QString text);
@@ -57,8 +52,6 @@ public slots:
     void on_removeButton_clicked();
     void on_deleteButton_clicked();
     void on_comboFormat_currentIndexChanged(const QString &text);
-    void ns_start_impl();
-    void ns_finished_impl(bool ok, const QString &outputPath);
 
 protected:
     void enterEvent(QEvent *event) override;
@@ -74,8 +67,5 @@ private:
     bool selected = false;
     MediaProfile input;
     MediaProfile music;
-    int state_ = 0;
-    QString outputPath_;
     QString format_ = QStringLiteral("MP3");
-    bool ownButton = false;
 };

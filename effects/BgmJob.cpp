@@ -1,12 +1,10 @@
 #include "BgmJob.h"
 
 #include "EffectJob.h"
-#include "OutputNames.h"
-#include "Paths.h"
+#include "JobRun.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 
 namespace bgmjob {
 
@@ -34,38 +32,27 @@ QStringList mixArguments(const QString &input, const QString &music, bool loop, 
 
 QString run(const BgmRequest &r, const std::atomic_bool &stop)
 {
-    const QString folder = QDir::cleanPath(r.outputFolder);
-    const QString base = outputnames::outputNameFor(r.fileName);
     const bool mp3 = isMp3(r.format);
-    // A WAV result is written by the mix pass itself, so it is claimed now; an MP3
-    // result is only held until its pass.
-    const effectjob::Reservation result(
-        mp3 ? outputnames::reserveFreeOutputPath(folder, base, ".mp3")
-            : outputnames::claimFreeOutputPath(folder, base, ".wav"));
-    if (result.path.isEmpty()) {
+    jobrun::OutputClaim result;
+    if (!result.claim(QDir::cleanPath(r.outputFolder), outputnames::outputNameFor(r.fileName),
+                      mp3 ? ".mp3" : ".wav")) {
         qDebug() << "bgm no free output name";
         return {};
     }
-    effectjob::WorkFiles work;
-    const QString wav = mp3 ? work.add(outputnames::freeOutputPath(QDir::cleanPath(r.workFolder),
-                                                                   uniqueTimeName(), ".wav"))
-                            : result.path;
-    if (!effectjob::runPass(mixArguments(r.inputPath, r.musicPath, r.loop, wav), r.ffmpeg,
-                            r.durationMs, stop)) {
-        if (!mp3)
-            QFile::remove(wav);
+    // A WAV result is written by the mix pass itself, an MP3 by its own pass.
+    jobrun::WorkFiles work;
+    const QString wav = mp3 ? work.add(r.workFolder, QString(), ".wav") : result.writePath();
+    if (!jobrun::runPass(mixArguments(r.inputPath, r.musicPath, r.loop, wav), r.ffmpeg,
+                         r.durationMs, stop))
         return {};
-    }
-    if (!mp3)
-        return result.path;
-    if (!outputnames::claimOutputFile(result.path))
+    if (mp3 &&
+        !jobrun::runPass(jobrun::withOutputFormat(
+                             effectjob::mp3PassArguments(wav, result.writePath()), result.muxer()),
+                         r.ffmpeg, r.durationMs, stop))
         return {};
-    if (!effectjob::runPass(effectjob::mp3PassArguments(wav, result.path), r.ffmpeg, r.durationMs,
-                            stop)) {
-        QFile::remove(result.path);
+    if (!result.commit())
         return {};
-    }
-    return result.path;
+    return result.path();
 }
 
 } // namespace bgmjob

@@ -26,28 +26,8 @@ signals:
 
 namespace effectjob {
 
-// One ffmpeg run on a job thread, waited for at most 200 ms at a time. True when
-// ffmpeg ended with exit code 0; false when it failed, could not start, or `stop`
-// was raised (the process is then killed).
-bool runPass(const QStringList &args, const QString &ffmpeg, int durationMs,
-             const std::atomic_bool &stop);
-
 // "-i" the clean WAV, then the MP3 to write (ffmpeg's default MP3 settings).
 QStringList mp3PassArguments(const QString &wav, const QString &mp3);
-
-// A result name held against other rows until the job ends (empty: none was free).
-class Reservation
-{
-public:
-    explicit Reservation(const QString &path);
-    ~Reservation();
-    Reservation(const Reservation &) = delete;
-    Reservation &operator=(const Reservation &) = delete;
-    const QString path;
-};
-
-// Copies `source` into `claimed`, a file this job created empty for its result.
-bool fillClaimedFile(const QString &source, const QString &claimed);
 
 // Runs `job` on a job thread. Its start and its result (empty: failed) reach the
 // row's ns_start_impl() and ns_finished_impl(bool, QString) queued, or nobody
@@ -66,19 +46,5 @@ void startReported(Row *row, std::function<QString(const std::atomic_bool &stop)
         emit report->ns_finished(!result.isEmpty(), result);
     });
 }
-
-// Removes the listed files that exist when it goes out of scope.
-class WorkFiles
-{
-public:
-    WorkFiles() = default;
-    WorkFiles(const WorkFiles &) = delete;
-    WorkFiles &operator=(const WorkFiles &) = delete;
-    ~WorkFiles();
-    const QString &add(const QString &path);
-
-private:
-    QStringList paths;
-};
 
 } // namespace effectjob

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "BatchQueue.h"
+
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStackedWidget>
 
 // List handling that the noise-suppression and background-music pages share.
 namespace effectpage {
@@ -9,6 +12,24 @@ namespace effectpage {
 template <class Row> Row *rowAt(const QListWidget *list, int index)
 {
     return qobject_cast<Row *>(list->itemWidget(list->item(index)));
+}
+
+// The page's batch over the rows of `list` as it is at each end; when it ends,
+// `footer` shows the start button again.
+template <class Row> BatchQueue *makeBatch(QListWidget *list, QStackedWidget *footer, QObject *page)
+{
+    auto *batch = new BatchQueue(
+        [list] {
+            QList<BatchRow *> rows;
+            for (int i = 0; i < list->count(); ++i)
+                if (Row *row = rowAt<Row>(list, i))
+                    rows << row;
+            return rows;
+        },
+        page);
+    QObject::connect(batch, &BatchQueue::finished, footer,
+                     [footer] { footer->setCurrentIndex(0); });
+    return batch;
 }
 
 // The size of a row of `list`: as wide as the list less its scroll bar (which

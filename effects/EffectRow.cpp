@@ -1,12 +1,12 @@
 #include "EffectRow.h"
 
+#include "EffectJob.h"
 #include "RowStyle.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
-#include <QTime>
 
 namespace effectrow {
 
@@ -48,9 +48,34 @@ void showElided(QLabel *label, const QString &text, int mode, int width, int mar
     label->setToolTip(text);
 }
 
-QString durationText(int ms)
+} // namespace effectrow
+
+void EffectJobRow::runJob(std::function<QString(const std::atomic_bool &stop)> job)
 {
-    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+    // Running from here on, so that neither the own button nor clearing can touch
+    // the row before the job's first report arrives.
+    ns_start_impl();
+    effectjob::startReported(this, std::move(job));
 }
 
-} // namespace effectrow
+void EffectJobRow::ns_start_impl()
+{
+    setEnabled(false);
+    setState(1);
+}
+
+void EffectJobRow::ns_finished_impl(bool ok, const QString &outputPath)
+{
+    if (ok)
+        outputPath_ = outputPath;
+    setState(ok ? 2 : 3);
+    const bool batch = !ownButton;
+    ownButton = false;
+    setEnabled(true);
+    if (!batch)
+        return;
+    if (ok)
+        emit succ();
+    else
+        emit fail();
+}

@@ -1,10 +1,10 @@
 #include "NSItem.h"
 
-#include "EffectJob.h"
 #include "EffectRow.h"
 #include "NsJob.h"
 #include "OutsideLinks.h"
 #include "RowStyle.h"
+#include "TimeText.h"
 #include "UserInfoManager.h"
 #include "ui_NSItem.h"
 
@@ -59,7 +59,7 @@ NSItem #widget #btnNS[look="done"]:pressed { border-image: url(:/ns/Res/ns/btn_d
 
 } // namespace
 
-NSItem::NSItem(QWidget *parent) : QWidget(parent), ui(new Ui::NSItem)
+NSItem::NSItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::NSItem)
 {
     rowstyle::share(this, "NSItem", QString::fromUtf8(kSheet));
     ui->setupUi(this);
@@ -85,7 +85,7 @@ void NSItem::setMedia(const MediaProfile &media)
     effectrow::showElided(ui->labelFileName, media.fileName, Qt::ElideMiddle,
                           ui->labelFileName->width(), 15);
     ui->labelFileSize->setText(media.sizeText);
-    ui->labelFileTime->setText(effectrow::durationText(media.durationMs));
+    ui->labelFileTime->setText(timetext::text(media.durationMs));
 }
 
 void NSItem::setSelected(bool on)
@@ -129,11 +129,7 @@ void NSItem::startJob()
     // Read here, on the main thread that writes it, rather than racing it from the job.
     request.outputFolder = gUserInfo->outputFolder;
 
-    // Running from here on, so neither the own button nor clearing can touch the row
-    // before the job's first report arrives.
-    ns_start_impl();
-    effectjob::startReported(
-        this, [request](const std::atomic_bool &stop) { return nsjob::run(request, stop); });
+    runJob([request](const std::atomic_bool &stop) { return nsjob::run(request, stop); });
 }
 
 void NSItem::on_btnNS_clicked()
@@ -189,28 +185,6 @@ void NSItem::on_deleteButton_clicked()
 void NSItem::on_helpButton_clicked()
 {
     outside::open(outside::Page::Service);
-}
-
-void NSItem::ns_start_impl()
-{
-    setEnabled(false);
-    setState(1);
-}
-
-void NSItem::ns_finished_impl(bool ok, const QString &outputPath)
-{
-    if (ok)
-        outputPath_ = outputPath;
-    setState(ok ? 2 : 3);
-    const bool batch = !ownButton;
-    ownButton = false;
-    setEnabled(true);
-    if (batch) {
-        if (ok)
-            emit succ();
-        else
-            emit fail();
-    }
 }
 
 void NSItem::enterEvent(QEvent *event)

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "EffectRow.h"
 #include "MediaProfile.h"
-
-#include <QWidget>
 
 #include <memory>
 
-class JobReport;
 class QLabel;
 class QPushButton;
 
@@ -16,7 +14,7 @@ class NSItem;
 
 // One file of the noise-suppression list: its level and format, and its job,
 // which runs on a job thread (0 idle, 1 running, 2 done, 3 failed).
-class NSItem : public QWidget
+class NSItem : public EffectJobRow
 {
     Q_OBJECT
 public:
@@ -28,22 +26,17 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return selected; }
 
-    void setState(int state);
-    int state() const { return state_; }
+    void setState(int state) override;
     int level() const { return level_; }
     QString formatText() const { return format_; }
-    QString outputPath() const { return outputPath_; }
 
-    bool canStart() const { return state_ == 0; }
-    bool isRunning() const { return state_ == 1; }
-    void startJob();
+    bool canStart() const override { return state_ == 0; }
+    void startJob() override;
 
     // The failure line is made the first time a run fails.
     void on_helpButton_clicked();
 
 signals:
-    void succ();
-    void fail();
     void remove();
 
 public slots:
@@ -54,8 +47,6 @@ public slots:
     void on_radioButton4_clicked();
     void on_comboFormat_currentIndexChanged(const QString &text);
     void on_deleteButton_clicked();
-    void ns_start_impl();
-    void ns_finished_impl(bool ok, const QString &outputPath);
 
 protected:
     void enterEvent(QEvent *event) override;
@@ -70,9 +61,6 @@ private:
     QPushButton *helpButton = nullptr;
     bool selected = false;
     MediaProfile media_;
-    int state_ = 0;
-    QString outputPath_;
     int level_ = 3;
     QString format_ = QStringLiteral("MP3");
-    bool ownButton = false;
 };

@@ -20,6 +20,7 @@ NoiseSuppression::NoiseSuppression(QWidget *parent)
     : QWidget(parent), ui(new Ui::NoiseSuppression), adder(new PageAdder(AddRules::Batch, this))
 {
     ui->setupUi(this);
+    batch = effectpage::makeBatch<NSItem>(ui->atempoList, ui->footerstackedWidget, this);
     outputfolder::bindLabel(ui->outputPathLabel);
     ui->footerstackedWidget->setCurrentIndex(0);
     ui->startGifButton->setGif(QStringLiteral(":/ns/Res/ns/ns.gif"));
@@ -93,47 +94,29 @@ NSItem *NoiseSuppression::rowAt(int index) const
     return effectpage::rowAt<NSItem>(ui->atempoList, index);
 }
 
-// Looked up in the list as it is now, so rows added or reset during a batch run in it.
-NSItem *NoiseSuppression::firstStartable() const
-{
-    for (int i = 0; i < ui->atempoList->count(); ++i)
-        if (NSItem *row = rowAt(i); row && row->canStart())
-            return row;
-    return nullptr;
-}
-
 void NoiseSuppression::on_startStaticButton_clicked()
 {
     if (ui->footerstackedWidget->currentIndex() == 1 || ui->atempoList->count() == 0)
         return;
-    if (NSItem *row = firstStartable()) {
-        row->startJob();
+    if (batch->start())
         ui->footerstackedWidget->setCurrentIndex(1);
-    }
 }
 
 void NoiseSuppression::on_startGifButton_clicked() {}
 
-void NoiseSuppression::continueBatch()
-{
-    if (NSItem *row = firstStartable())
-        row->startJob();
-    else
-        ui->footerstackedWidget->setCurrentIndex(0);
-}
-
 void NoiseSuppression::item_succ()
 {
-    continueBatch();
+    batch->rowEnded(qobject_cast<NSItem *>(sender()), true);
 }
 
 void NoiseSuppression::item_fail()
 {
-    continueBatch();
+    batch->rowEnded(qobject_cast<NSItem *>(sender()), false);
 }
 
 void NoiseSuppression::removeRow(NSItem *row)
 {
+    batch->remove(row);
     effectpage::destroyRow(ui->atempoList, row, this);
     if (ui->atempoList->count() == 0) {
         ui->stackedWidget->setCurrentIndex(0);

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class BatchQueue;
 class NSItem;
 class QListWidgetItem;
 
@@ -66,11 +67,10 @@ private slots:
 private:
     void listRows(const QList<MediaProfile> &profiles);
     NSItem *rowAt(int index) const;
-    NSItem *firstStartable() const;
     void removeRow(NSItem *row);
-    void continueBatch();
 
     Ui::NoiseSuppression *ui;
     PageAdder *adder;
     RowFeed *feed;
+    BatchQueue *batch;
 };

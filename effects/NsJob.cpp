@@ -1,13 +1,11 @@
 #include "NsJob.h"
 
 #include "EffectJob.h"
+#include "JobRun.h"
 #include "NoiseSuppression.h"
-#include "OutputNames.h"
-#include "Paths.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 
 namespace nsjob {
 
@@ -26,50 +24,37 @@ QStringList firstPassArguments(const QString &input, const QString &workWav)
     return {"-i", input, "-acodec", "pcm_s16le", "-ac", "2", "-ar", "16000", workWav};
 }
 
-namespace {
-
-QString workName(const QString &folder, const QString &suffix, const QString &extension)
-{
-    return outputnames::freeOutputPath(QDir::cleanPath(folder), uniqueTimeName() + suffix,
-                                       extension);
-}
-
-} // namespace
-
 QString run(const NsRequest &r, const std::atomic_bool &stop)
 {
-    const effectjob::Reservation result(outputnames::reserveFreeOutputPath(
-        QDir::cleanPath(r.outputFolder), outputnames::outputNameFor(r.fileName),
-        extensionFor(r.format)));
-    if (result.path.isEmpty()) {
+    jobrun::OutputClaim result;
+    if (!result.claim(QDir::cleanPath(r.outputFolder), outputnames::outputNameFor(r.fileName),
+                      extensionFor(r.format))) {
         qDebug() << "ns no free output name";
         return {};
     }
-    effectjob::WorkFiles work;
-    const QString workWav = work.add(workName(r.workFolder, QString(), ".wav"));
-    if (!effectjob::runPass(firstPassArguments(r.inputPath, workWav), r.ffmpeg, r.durationMs, stop))
+    jobrun::WorkFiles work;
+    const QString workWav = work.add(r.workFolder, QString(), ".wav");
+    if (!jobrun::runPass(firstPassArguments(r.inputPath, workWav), r.ffmpeg, r.durationMs, stop))
         return {};
 
-    const QString cleanWav = work.add(workName(r.workFolder, "_ns", ".wav"));
-    const QString mp3 = work.add(workName(r.workFolder, "_ns", ".mp3"));
+    const QString cleanWav = work.add(r.workFolder, "_ns", ".wav");
     const bool cleaned = noise_suppression(workWav.toUtf8().constData(),
                                            cleanWav.toUtf8().constData(), policyForLevel(r.level));
     qDebug() << (cleaned ? "true" : "false");
     if (!cleaned || stop)
         return {};
 
+    // The MP3 pass writes the result itself; a WAV result is the engine's file.
     const bool toMp3 = extensionFor(r.format) == QLatin1String(".mp3");
-    if (toMp3 && !effectjob::runPass(effectjob::mp3PassArguments(cleanWav, mp3), r.ffmpeg,
-                                     r.durationMs, stop))
+    if (toMp3 && !jobrun::runPass(
+                     jobrun::withOutputFormat(
+                         effectjob::mp3PassArguments(cleanWav, result.writePath()), result.muxer()),
+                     r.ffmpeg, r.durationMs, stop))
         return {};
-    if (!outputnames::claimOutputFile(result.path))
+    if ((!toMp3 && !result.fill(cleanWav)) || !result.commit())
         return {};
-    if (!effectjob::fillClaimedFile(toMp3 ? mp3 : cleanWav, result.path)) {
-        QFile::remove(result.path);
-        return {};
-    }
     qDebug() << (toMp3 ? "ns succ mp3" : "ns succ wav");
-    return result.path;
+    return result.path();
 }
 
 } // namespace nsjob

@@ -1,17 +1,15 @@
 #include "MergeItem.h"
 
-#include "FfmpegJob.h"
+#include "JobRun.h"
 #include "MergeJobs.h"
 #include "Paths.h"
-#include "UserInfoManager.h"
+#include "TimeText.h"
 #include "ui_MergeItem.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFontMetrics>
 #include <QStyle>
-#include <QTimer>
-#include <QTimerEvent>
 
 namespace {
 
@@ -19,16 +17,19 @@ const int kPollMs = 500;
 
 } // namespace
 
-MergeItem::MergeItem(QWidget *parent) : QWidget(parent), ui(new Ui::MergeItem)
+MergeItem::MergeItem(QWidget *parent)
+    : QWidget(parent), ui(new Ui::MergeItem), run(new JobRun(this))
 {
     ui->setupUi(this);
+    connect(run, &JobRun::progressed, this, &MergeItem::showProgress);
+    connect(run, &JobRun::finished, this, &MergeItem::endJob);
 }
 
 MergeItem::~MergeItem()
 {
     // The page normally stops rows first; a row going away mid-run must not
     // leave ffmpeg or a half-written intermediate behind.
-    stopTranscode();
+    run->cancel();
     delete ui;
 }
 
@@ -54,7 +55,7 @@ void MergeItem::setRange(int startMs, int endMs)
 {
     start_ = startMs;
     end_ = endMs;
-    ui->timeLabel->setText(mergejobs::timeText(endMs - startMs));
+    ui->timeLabel->setText(timetext::text(endMs - startMs));
 }
 
 void MergeItem::setIndexLabel(int n)
@@ -127,55 +128,59 @@ void MergeItem::hideBottomLinks()
 
 void MergeItem::startTranscode()
 {
-    if (job) {
-        state_ = Running;
-        return;
+    if (!run->isRunning()) {
+        JobRun::Spec spec;
+        spec.folder = appDataFolder();
+        spec.stem = mergejobs::intermediateStem(start_, end_);
+        spec.extension = mergejobs::intermediateExtension();
+        // A name of its own: "-y" must never meet an intermediate another row needs.
+        spec.rule = outputnames::NameRule::dashed();
+        spec.workResult = true;
+        spec.arguments = [this](const QString &writePath) {
+            const QStringList args =
+                mergejobs::transcodeArguments(profile_.filePath, start_, end_, writePath);
+            qDebug() << args;
+            return args;
+        };
+        spec.durationMs = mergejobs::rangeLength(start_, end_);
+        spec.rangeMs = end_ - start_;
+        spec.pollMs = kPollMs;
+        lastPercent = -1;
+        run->start(spec);
     }
-    const QString path =
-        mergejobs::freeIntermediatePath(mergejobs::intermediateBase(appDataFolder(), start_, end_));
-    if (path.isEmpty()) {
-        // Reusing an older name would let "-y" overwrite an intermediate that
-        // another row still needs.
-        qDebug() << "merge: no free intermediate name for" << profile_.filePath;
-        state_ = New;
-        QTimer::singleShot(0, this, [this] { emit fail(); });
-        return;
-    }
-    intermediate = path;
-    const QStringList args =
-        mergejobs::transcodeArguments(profile_.filePath, start_, end_, intermediate);
-    qDebug() << args;
-    job = new FfmpegJob(args, FfmpegJob::newProgressFile(), gUserInfo->ffmpegPath,
-                        mergejobs::rangeLength(start_, end_));
-    // The end is seen at once, not at the next tick: rows run one after another.
-    job->setEndHandler(this, [this] { poll(); });
-    job->start();
-    lastPercent = -1;
-    pollTimer = startTimer(kPollMs, Qt::CoarseTimer);
     state_ = Running;
 }
 
-void MergeItem::endJob(const QStringList &leftovers)
+QString MergeItem::writingPath() const
 {
-    if (pollTimer) {
-        killTimer(pollTimer);
-        pollTimer = 0;
+    return run->writePath();
+}
+
+void MergeItem::showProgress(float p)
+{
+    const int value = mergejobs::percent(p);
+    if (value != lastPercent) {
+        lastPercent = value;
+        emit progress(value);
     }
-    if (job) {
-        job->stop(leftovers);
-        delete job;
-        job = nullptr;
+}
+
+void MergeItem::endJob(bool ok)
+{
+    if (!ok) {
+        qDebug() << "merge: transcode failed" << profile_.filePath;
+        state_ = New;
+        emit fail();
+        return;
     }
+    intermediate = run->outputPath();
+    state_ = Done;
+    emit succ();
 }
 
 void MergeItem::stopTranscode()
 {
-    if (job) {
-        // The partial intermediate goes once ffmpeg is gone: one stopped right after
-        // its start may make it only then.
-        endJob({intermediate});
-        intermediate.clear();
-    }
+    run->cancel();
     state_ = New;
 }
 
@@ -188,48 +193,6 @@ void MergeItem::removeIntermediate()
 {
     if (!intermediate.isEmpty())
         QFile::remove(intermediate);
-}
-
-void MergeItem::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != pollTimer) {
-        QWidget::timerEvent(event);
-        return;
-    }
-    poll();
-}
-
-void MergeItem::poll()
-{
-    if (pollTimer) {
-        killTimer(pollTimer);
-        pollTimer = 0;
-    }
-    if (!job)
-        return;
-    if (job->failed()) {
-        qDebug() << "merge: transcode failed" << profile_.filePath;
-        endJob();
-        removeIntermediate();
-        state_ = New;
-        emit fail();
-        return;
-    }
-    const float p = job->progress();
-    const int value = mergejobs::percent(p);
-    if (value != lastPercent) {
-        lastPercent = value;
-        emit progress(value);
-    }
-    // A position that reaches the range's length is not the end: ffmpeg may still
-    // be finishing the file.
-    if (p == 1.0f && job->waitForEnd(0)) {
-        endJob();
-        state_ = Done;
-        emit succ();
-        return;
-    }
-    pollTimer = startTimer(kPollMs, Qt::CoarseTimer);
 }
 
 void MergeItem::on_deleteButton_clicked()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "BatchQueue.h"
 #include "MediaProfile.h"
 
 #include <QString>
 #include <QWidget>
 
-class FfmpegJob;
+class JobRun;
 
 namespace Ui {
 class MergeItem;
@@ -13,7 +14,7 @@ class MergeItem;
 
 // One row of the merge list: a source file, the range of it that joins the
 // merge, and the transcode of that range into an intermediate WAV.
-class MergeItem : public QWidget
+class MergeItem : public QWidget, public BatchRow
 {
     Q_OBJECT
 public:
@@ -42,10 +43,14 @@ public:
     void hideBottomLinks();
 
     int state() const { return state_; }
-    bool canStart() const { return state_ == New; }
+    bool canStart() const override { return state_ == New; }
+    bool isRunning() const override { return state_ == Running; }
     bool isDone() const { return state_ == Done; }
     void startTranscode();
+    void startJob() override { startTranscode(); }
     void stopTranscode();
+    // What ffmpeg writes while the row transcodes; empty otherwise.
+    QString writingPath() const;
     // The intermediate of a done row, else empty.
     QString intermediatePath() const;
     void removeIntermediate();
@@ -69,11 +74,10 @@ private slots:
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
-    void poll();
-    void endJob(const QStringList &leftovers = {});
+    void showProgress(float p);
+    void endJob(bool ok);
     void setHighlighted(bool on);
     void showName();
 
@@ -81,8 +85,7 @@ private:
     bool selected_ = false;
     MediaProfile profile_;
     int state_ = New;
-    FfmpegJob *job = nullptr;
-    int pollTimer = 0;
+    JobRun *run;
     int start_ = 0;
     int end_ = 0;
     int lastPercent = -1;

@@ -1,52 +1,21 @@
 #include "MergeJobs.h"
 
-#include "OutputNames.h"
+#include "TimeText.h"
 
-#include <QFileInfo>
 #include <QTime>
 #include <QtGlobal>
 
 namespace mergejobs {
 
-namespace {
-const QString kIntermediateSuffix = QStringLiteral(".WAV");
-} // namespace
-
-QString timeText(int ms)
+QString intermediateStem(int startMs, int endMs)
 {
-    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+    return timetext::text(startMs, timetext::Style::FileStamp) + QLatin1Char('-') +
+           timetext::text(endMs, timetext::Style::FileStamp);
 }
 
-QString stampText(int ms)
+QString intermediateExtension()
 {
-    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH_mm_ss_zzz"));
-}
-
-QString intermediateBase(const QString &folder, int startMs, int endMs)
-{
-    return folder + QLatin1Char('/') + stampText(startMs) + QLatin1Char('-') + stampText(endMs);
-}
-
-QString freeIntermediatePath(const QString &base)
-{
-    for (int i = 1; i <= 999; ++i) {
-        const QString path = base + QLatin1Char('-') + QString::number(i) + kIntermediateSuffix;
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            return path;
-    }
-    return QString();
-}
-
-QString claimIntermediatePath(const QString &base)
-{
-    for (int i = 1; i <= 999; ++i) {
-        const QString path = base + QLatin1Char('-') + QString::number(i) + kIntermediateSuffix;
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink() && outputnames::claimOutputFile(path))
-            return path;
-    }
-    return QString();
+    return QStringLiteral(".WAV");
 }
 
 QStringList transcodeArguments(const QString &input, int startMs, int endMs, const QString &output)
@@ -60,9 +29,9 @@ QStringList transcodeArguments(const QString &input, int startMs, int endMs, con
             QStringLiteral("-rf64"),
             QStringLiteral("auto"),
             QStringLiteral("-ss"),
-            timeText(startMs),
+            timetext::text(startMs),
             QStringLiteral("-t"),
-            timeText(endMs - startMs),
+            timetext::text(endMs - startMs),
             output};
 }
 

@@ -10,22 +10,11 @@
 // widgets so they can be checked without a window.
 namespace mergejobs {
 
-// A length or position in ms as "HH:mm:ss.zzz" (ffmpeg's time form).
-QString timeText(int ms);
-// The same as "HH_mm_ss_zzz", for file names.
-QString stampText(int ms);
-
-// folder + "/" + start stamp + "-" + end stamp: the intermediate's name before
-// its counter.
-QString intermediateBase(const QString &folder, int startMs, int endMs);
-
-// The first of base-1.WAV .. base-999.WAV that is free (a dangling link counts
-// as taken); empty when all are taken.
-QString freeIntermediatePath(const QString &base);
-
-// freeIntermediatePath, then made exclusively, so a file that appears there
-// meanwhile is passed over rather than written over; empty when none is free.
-QString claimIntermediatePath(const QString &base);
+// The start and the end as "HH_mm_ss_zzz", joined by "-": the intermediate's
+// name before its counter (stem-1.WAV .. stem-999.WAV, NameRule::dashed()).
+QString intermediateStem(int startMs, int endMs);
+// ".WAV"
+QString intermediateExtension();
 
 // One range of `input` into 44.1 kHz stereo PCM at `output` (a WAV file, RF64
 // past 4 GB). PCM because an encoded part would bring its encoder's delay and

@@ -1,14 +1,13 @@
 #include "MergeWidget.h"
 
+#include "BatchQueue.h"
 #include "ConfirmDialog.h"
 #include "CoverFrame.h"
 #include "EndSound.h"
-#include "FfmpegJob.h"
 #include "MergeEditDialog.h"
 #include "MergeItem.h"
 #include "MergeJobs.h"
 #include "OutputFolder.h"
-#include "OutputNames.h"
 #include "PageAdder.h"
 #include "Paths.h"
 #include "UserInfoManager.h"
@@ -23,6 +22,8 @@
 #include <QTime>
 #include <QTimerEvent>
 
+#include <climits>
+
 namespace {
 
 const int kJoinPollMs = 500;
@@ -34,9 +35,26 @@ const QString kMergeFailed = QStringLiteral("合并失败");
 } // namespace
 
 MergeWidget::MergeWidget(QWidget *parent)
-    : QWidget(parent), ui(new Ui::MergeWidget), adder(new PageAdder(AddRules::Batch, this))
+    : QWidget(parent), ui(new Ui::MergeWidget), adder(new PageAdder(AddRules::Batch, this)),
+      batch(new BatchQueue(
+          [this] {
+              QList<BatchRow *> rows;
+              for (int i = 0; i < rowCount(); ++i)
+                  if (MergeItem *row = rowAt(i))
+                      rows << row;
+              return rows;
+          },
+          this)),
+      join(new JobRun(this))
 {
     ui->setupUi(this);
+    // The rows transcode one at a time; when none is left to start, the join.
+    connect(batch, &BatchQueue::finished, this, &MergeWidget::startJoin);
+    connect(join, &JobRun::progressed, this, [this](float p) {
+        if (cover)
+            cover->setProgress(mergejobs::joinCoverValue(p));
+    });
+    connect(join, &JobRun::finished, this, &MergeWidget::endJoin);
     outputfolder::bindLabel(ui->outputPathLabel);
     ui->footerstackedWidget->setCurrentIndex(0);
     ui->startGifButton->setGif(QStringLiteral(":/Res/footer/merge.gif"));
@@ -55,14 +73,9 @@ MergeWidget::MergeWidget(QWidget *parent)
 
 MergeWidget::~MergeWidget()
 {
-    if (joinJob) {
-        // A join cut short leaves nothing behind; the rows clean up after themselves.
-        delete joinJob;
-        joinJob = nullptr;
-        QFile::remove(listPath);
-        QFile::remove(resultPath);
-        outputnames::releaseOutputPath(resultPath);
-    }
+    // A join cut short leaves nothing behind; the rows clean up after themselves.
+    batch->stop();
+    join->cancel();
     delete ui;
 }
 
@@ -246,6 +259,7 @@ void MergeWidget::item_remove()
     if (i < 0)
         return;
     disconnect(row, nullptr, this, nullptr);
+    batch->remove(row);
     row->stopTranscode();
     // The row is inside its own button's click: it goes once that has returned.
     row->deleteLater();
@@ -270,13 +284,7 @@ void MergeWidget::on_clearButton_clicked()
 
 void MergeWidget::on_startStaticButton_clicked()
 {
-    if (rowCount() == 0)
-        return;
-    MergeItem *first = nullptr;
-    for (int i = 0; i < rowCount() && !first; ++i)
-        if (rowAt(i) && rowAt(i)->canStart())
-            first = rowAt(i);
-    if (!first)
+    if (rowCount() == 0 || !batch->start())
         return;
     if (!cover) {
         cover = new CoverFrame(this);
@@ -290,7 +298,6 @@ void MergeWidget::on_startStaticButton_clicked()
     cover->show();
     cover->raise();
     cover->reset();
-    first->startTranscode();
 }
 
 void MergeWidget::item_progress(int value)
@@ -303,14 +310,7 @@ void MergeWidget::item_progress(int value)
 
 void MergeWidget::item_succ()
 {
-    for (int i = 0; i < rowCount(); ++i) {
-        MergeItem *row = rowAt(i);
-        if (row && row->canStart()) {
-            row->startTranscode();
-            return;
-        }
-    }
-    startJoin();
+    batch->rowEnded(qobject_cast<MergeItem *>(sender()), true);
 }
 
 void MergeWidget::item_fail()
@@ -330,7 +330,8 @@ void MergeWidget::startJoin()
         names << QFileInfo(row->intermediatePath()).fileName();
         total += row->rangeEnd() - row->rangeStart();
     }
-    listPath = listFolder + QLatin1Char('/') + uniqueTimeName() + QStringLiteral(".txt");
+    listPath =
+        joinFiles.add(listFolder + QLatin1Char('/') + uniqueTimeName() + QStringLiteral(".txt"));
     QSaveFile list(listPath);
     const bool written = list.open(QIODevice::WriteOnly) &&
                          list.write(mergejobs::concatList(names)) >= 0 && list.commit();
@@ -339,20 +340,17 @@ void MergeWidget::startJoin()
         failMerge(kMergeFailed);
         return;
     }
-    resultPath = outputnames::claimFreeOutputPath(
-        gUserInfo->outputFolder, mergejobs::resultName(QTime::currentTime()), ".mp3");
-    if (resultPath.isEmpty()) {
-        qDebug() << "merge: no result file in" << gUserInfo->outputFolder;
-        QFile::remove(listPath);
-        failMerge(kMergeFailed);
-        return;
-    }
-    joinJob =
-        new FfmpegJob(mergejobs::joinArguments(listPath, resultPath), FfmpegJob::newProgressFile(),
-                      gUserInfo->ffmpegPath, int(qBound<qint64>(1, total, INT_MAX)));
-    joinJob->setEndHandler(this, [this] { pollJoin(); });
-    joinJob->start();
-    joinTimer = startTimer(kJoinPollMs, Qt::CoarseTimer);
+    JobRun::Spec spec;
+    spec.folder = gUserInfo->outputFolder;
+    spec.stem = mergejobs::resultName(QTime::currentTime());
+    spec.extension = QStringLiteral(".mp3");
+    spec.arguments = [this](const QString &writePath) {
+        return mergejobs::joinArguments(listPath, writePath);
+    };
+    spec.durationMs = int(qBound<qint64>(1, total, INT_MAX));
+    spec.pollMs = kJoinPollMs;
+    join->start(spec);
+    resultPath = join->outputPath();
     ui->footerstackedWidget->setCurrentIndex(1);
 }
 
@@ -362,43 +360,24 @@ void MergeWidget::timerEvent(QTimerEvent *event)
         refreshLinks();
         return;
     }
-    if (event->timerId() == joinTimer) {
-        pollJoin();
-        return;
-    }
     QWidget::timerEvent(event);
 }
 
-void MergeWidget::pollJoin()
+void MergeWidget::endJoin(bool ok)
 {
-    if (joinTimer) {
-        killTimer(joinTimer);
-        joinTimer = 0;
-    }
-    if (!joinJob)
-        return;
-    if (joinJob->failed()) {
+    if (!ok) {
         qDebug() << "merge: join failed" << resultPath;
         failMerge(kMergeFailed);
         return;
     }
-    const float p = joinJob->progress();
-    if (cover)
-        cover->setProgress(mergejobs::joinCoverValue(p));
-    if (p != 1.0f || !joinJob->waitForEnd(0)) {
-        joinTimer = startTimer(kJoinPollMs, Qt::CoarseTimer);
-        return;
-    }
-    delete joinJob;
-    joinJob = nullptr;
-    outputnames::releaseOutputPath(resultPath);
+    resultPath = join->outputPath();
     if (cover)
         cover->showDone(resultPath);
     ui->footerstackedWidget->setCurrentIndex(0);
     for (int i = 0; i < rowCount(); ++i)
         if (MergeItem *row = rowAt(i); row && row->isDone())
             row->removeIntermediate();
-    QFile::remove(listPath);
+    joinFiles.removeAll();
     endsound::play(true);
 }
 
@@ -422,22 +401,10 @@ void MergeWidget::resetRows()
 
 void MergeWidget::stopEverything()
 {
-    const bool joining = joinJob != nullptr;
-    if (joinTimer) {
-        killTimer(joinTimer);
-        joinTimer = 0;
-    }
-    if (joinJob) {
-        joinJob->stop();
-        delete joinJob;
-        joinJob = nullptr;
-    }
+    batch->stop();
+    join->cancel();
     resetRows();
-    if (joining) {
-        QFile::remove(listPath);
-        QFile::remove(resultPath);
-        outputnames::releaseOutputPath(resultPath);
-    }
+    joinFiles.removeAll();
 }
 
 void MergeWidget::failMerge(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobRun.h"
 #include "MediaProfile.h"
 #include "PageAdder.h"
 
@@ -8,8 +9,8 @@
 #include <QUrl>
 #include <QWidget>
 
+class BatchQueue;
 class CoverFrame;
-class FfmpegJob;
 class MergeItem;
 class QListWidgetItem;
 
@@ -90,7 +91,7 @@ private:
     void refreshLinks();
     void swapRows(int a, int b);
     void startJoin();
-    void pollJoin();
+    void endJoin(bool ok);
     // Stops the join and every row and removes the work files (the list and the
     // partial result only when a join was running).
     void stopEverything();
@@ -101,8 +102,10 @@ private:
     Ui::MergeWidget *ui;
     PageAdder *adder;
     CoverFrame *cover = nullptr;
-    FfmpegJob *joinJob = nullptr;
-    int joinTimer = 0;
+    BatchQueue *batch;
+    JobRun *join;
+    // The concat list of the running join.
+    jobrun::WorkFiles joinFiles;
     int refreshTimer = 0;
     QString resultPath;
     QString listPath;

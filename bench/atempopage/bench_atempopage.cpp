@@ -9,6 +9,7 @@
 #include "AtempoWidget.h"
 #include "BenchKit.h"
 #include "FfmpegJob.h"
+#include "JobRun.h"
 #include "MainWindow.h"
 #include "Paths.h"
 #include "TestMedia.h"
@@ -59,7 +60,10 @@ qint64 runShellLoop(const QList<AtempoItem *> &rows, const QString &folder, cons
     QString script = QStringLiteral("set -e\n");
     int n = 0;
     for (AtempoItem *row : rows) {
-        QStringList args = row->ffmpegArguments(QStringLiteral("%1/%2.mp3").arg(folder).arg(n++));
+        // The rows write temporary names: the format is given.
+        QStringList args = jobrun::withOutputFormat(
+            row->ffmpegArguments(QStringLiteral("%1/%2.mp3").arg(folder).arg(n++)),
+            jobrun::muxerFor(".mp3"));
         args << "-hide_banner"
              << "-y"
              << "-progress" << FfmpegJob::newProgressFile();

@@ -10,6 +10,7 @@
 #include "BgmJob.h"
 #include "EffectBench.h"
 #include "EffectJob.h"
+#include "JobRun.h"
 #include "JobThreads.h"
 #include "MediaProbe.h"
 #include "Paths.h"
@@ -109,8 +110,10 @@ int main(int argc, char *argv[])
             const QString mp3 = QStringLiteral("%1/take%2.mp3").arg(shellOut).arg(i);
             script += commandLine(gUserInfo->ffmpegPath,
                                   bgmjob::mixArguments(paths[i], music, true, wav), true);
-            script +=
-                commandLine(gUserInfo->ffmpegPath, effectjob::mp3PassArguments(wav, mp3), true);
+            script += commandLine(gUserInfo->ffmpegPath,
+                                  jobrun::withOutputFormat(effectjob::mp3PassArguments(wav, mp3),
+                                                           jobrun::muxerFor(".mp3")),
+                                  true);
             script += QStringLiteral("rm -f %1\n").arg(effectbench::quoted(wav));
         }
         loopTimes.push_back(effectbench::runLoop(dir.filePath("loop.sh"), script));

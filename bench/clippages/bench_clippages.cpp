@@ -51,8 +51,11 @@ qint64 shellLoop(OutputSide *side, const QString &folder, const QString &name)
     QString script = QStringLiteral("set -e\n");
     for (int i = 0; i < side->rowCount(); ++i) {
         const OutputItem *r = side->row(i);
-        QStringList args = fragment::arguments(r->mediaProfile().filePath, r->startMs(), r->endMs(),
-                                               shellOut + QLatin1Char('/') + r->outputName());
+        // As the rows run them: the format given, since a row writes a temporary name.
+        QStringList args = jobrun::withOutputFormat(
+            fragment::arguments(r->mediaProfile().filePath, r->startMs(), r->endMs(),
+                                shellOut + QLatin1Char('/') + r->outputName()),
+            jobrun::muxerFor(".MP3"));
         args << "-hide_banner"
              << "-y"
              << "-progress" << FfmpegJob::newProgressFile();

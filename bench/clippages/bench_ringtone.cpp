@@ -91,9 +91,10 @@ int main(int argc, char *argv[])
                 return 1;
             ++saved;
             dialogMs += timer.elapsed();
-            QStringList args =
+            QStringList args = jobrun::withOutputFormat(
                 fragment::arguments(song, i * 1000, 30000 + i * 1000,
-                                    shellOut + QStringLiteral("/song_%1.MP3").arg(i + 1));
+                                    shellOut + QStringLiteral("/song_%1.MP3").arg(i + 1)),
+                jobrun::muxerFor(".MP3"));
             args << "-hide_banner"
                  << "-y"
                  << "-progress" << FfmpegJob::newProgressFile();

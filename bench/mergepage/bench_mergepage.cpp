@@ -11,6 +11,7 @@
 #include "BenchKit.h"
 #include "CoverFrame.h"
 #include "FfmpegJob.h"
+#include "JobRun.h"
 #include "MediaProbe.h"
 #include "MergeJobs.h"
 #include "MergeWidget.h"
@@ -101,8 +102,10 @@ int main(int argc, char *argv[])
         for (int i = 0; i < profiles.size(); ++i) {
             const QString out = QStringLiteral("%1/shell-%2.WAV").arg(appDataFolder()).arg(i);
             names << QFileInfo(out).fileName();
-            script += commandLine(mergejobs::transcodeArguments(profiles[i].filePath, 0,
-                                                                profiles[i].durationMs, out));
+            // The rows write temporary names: the format is given.
+            script += commandLine(jobrun::withOutputFormat(
+                mergejobs::transcodeArguments(profiles[i].filePath, 0, profiles[i].durationMs, out),
+                jobrun::muxerFor(mergejobs::intermediateExtension())));
         }
         const QString list = appDataFolder() + "/shell-list.txt";
         script +=
@@ -110,7 +113,8 @@ int main(int argc, char *argv[])
                 .arg(QString::fromUtf8(mergejobs::concatList(names)).replace("\r\n", "\\r\\n"),
                      shellQuoted(list));
         const QString shellResult = dir.filePath(QStringLiteral("shell-out/r%1.mp3").arg(round));
-        script += commandLine(mergejobs::joinArguments(list, shellResult));
+        script += commandLine(jobrun::withOutputFormat(mergejobs::joinArguments(list, shellResult),
+                                                       jobrun::muxerFor(".mp3")));
         script += QStringLiteral("rm -f shell-*.WAV shell-list.txt\n");
         const QString scriptPath = dir.filePath("loop.sh");
         QFile f(scriptPath);

@@ -9,6 +9,7 @@
 #include "EffectBench.h"
 #include "EffectJob.h"
 #include "FfmpegJob.h"
+#include "JobRun.h"
 #include "JobThreads.h"
 #include "NSItem.h"
 #include "NoiseSuppressionWidget.h"
@@ -102,24 +103,24 @@ int main(int argc, char *argv[])
         pageTimes.push_back(timer.elapsed());
         jobthreads::stopAll(5000);
 
-        // The same steps from a shell loop: first pass, engine, MP3 pass, copy, clean-up.
+        // The same steps from a shell loop: first pass, engine, the MP3 pass into the
+        // output folder, clean-up.
         const QString shellOut = dir.filePath(QStringLiteral("shell-out-%1").arg(round));
         QDir().mkpath(shellOut);
         QString script;
         for (int i = 0; i < paths.size(); ++i) {
             const QString wav = QStringLiteral("%1/%2.wav").arg(work).arg(i);
             const QString clean = QStringLiteral("%1/%2_ns.wav").arg(work).arg(i);
-            const QString mp3 = QStringLiteral("%1/%2_ns.mp3").arg(work).arg(i);
+            const QString mp3 = QStringLiteral("%1/take%2.mp3").arg(shellOut).arg(i);
             script +=
                 commandLine(gUserInfo->ffmpegPath, nsjob::firstPassArguments(paths[i], wav), true);
             script += commandLine(cleaner, {wav, clean, QString::number(nsjob::policyForLevel(3))},
                                   false);
-            script +=
-                commandLine(gUserInfo->ffmpegPath, effectjob::mp3PassArguments(clean, mp3), true);
-            script +=
-                QStringLiteral("cp -n %1 %2\nrm -f %3 %4 %1\n")
-                    .arg(quoted(mp3), quoted(QStringLiteral("%1/take%2.mp3").arg(shellOut).arg(i)),
-                         quoted(wav), quoted(clean));
+            script += commandLine(gUserInfo->ffmpegPath,
+                                  jobrun::withOutputFormat(effectjob::mp3PassArguments(clean, mp3),
+                                                           jobrun::muxerFor(".mp3")),
+                                  true);
+            script += QStringLiteral("rm -f %1 %2\n").arg(quoted(wav), quoted(clean));
         }
         loopTimes.push_back(effectbench::runLoop(dir.filePath("loop.sh"), script));
         if (loopTimes.back() < 0) {

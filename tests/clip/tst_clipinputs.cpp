@@ -62,7 +62,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("zero") << 0 << "00:00:00.000";
         QTest::newRow("minutes") << 212260 << "00:03:32.260";
-        QTest::newRow("past a day wraps") << 90061001 << "01:01:01.001";
+        QTest::newRow("past a day") << 90061001 << "25:01:01.001";
     }
     void timeLabel()
     {

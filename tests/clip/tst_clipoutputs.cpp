@@ -95,7 +95,7 @@ class TestClipOutputs : public QObject
     }
     QStringList outputs() const
     {
-        return QDir(gUserInfo->outputFolder).entryList(QDir::Files, QDir::Name);
+        return QDir(gUserInfo->outputFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
     // The most batch ffmpeg processes seen at once, sampled every few ms.
@@ -169,6 +169,31 @@ private slots:
         ui->tabWidget->setCurrentIndex(0);
         QTest::mouseClick(ui->outputButton, Qt::LeftButton);
         QCOMPARE(rows(*page), 4);
+    }
+
+    // A range of no length (both handles together, parts of a source of no
+    // length) is refused with the page's message: no row, nothing written.
+    void emptyRangesRefused()
+    {
+        auto page = makePage();
+        Ui::ClippingWidget *ui = form(*page);
+        QSignalSpy notices(page.get(), &ClippingWidget::show_notexist);
+        inject(*page, p("a.wav"), 4000);
+        addRange(*page, 0, 2000, 2000);
+        QCOMPARE(rows(*page), 0);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QString("所选片段的长度为0，请重新选择范围"));
+        QVERIFY(!ui->startStaticButton->isEnabled());
+
+        inject(*page, p("b.wav"), 0);
+        ui->inputList->setCurrentRow(1);
+        ui->tabWidget->setCurrentIndex(1);
+        QTest::mouseClick(ui->outputButton, Qt::LeftButton);
+        QCOMPARE(rows(*page), 0);
+        QCOMPARE(notices.count(), 2);
+        QTest::mouseClick(ui->startStaticButton, Qt::LeftButton);
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QCOMPARE(outputs(), QStringList());
     }
 
     // Three ticked rows, the second's source gone: done, failed, done, one at a time.
@@ -344,7 +369,7 @@ private slots:
         QCOMPARE(states(*page), (QStringList{"1", "2"}));
         QVERIFY(ui->clearoutButton->isEnabled());
         QVERIFY(page->isWorking());
-        QTRY_VERIFY(QFileInfo(gUserInfo->outputFolder + "/long_1_1.MP3").size() > 0);
+        QTRY_VERIFY(QFileInfo(row(*page, 0)->writingPath()).size() > 0);
         QTest::mouseClick(ui->clearoutButton, Qt::LeftButton);
         page->undo_impl();
         QCOMPARE(states(*page), (QStringList{"0", "2"}));

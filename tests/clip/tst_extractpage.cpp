@@ -197,6 +197,16 @@ private slots:
         QCOMPARE(s.value("codec_name"), QString("mp3"));
         QVERIFY(qAbs(s.value("duration").toDouble() - 2.0) <= 0.15);
         QVERIFY(!page->isWorking());
+
+        // A range of no length is refused with a message; nothing more is written.
+        QSignalSpy notices(page.get(), &ExtractWidget::show_notexist);
+        ui->progressSlider->setLowerValue(1000);
+        ui->progressSlider->setUpperValue(1000);
+        QTest::mouseClick(ui->outputButton, Qt::LeftButton);
+        QCOMPARE(side->rowCount(), 1);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QString("所选片段的长度为0，请重新选择范围"));
+        QCOMPARE(QDir(p("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"sound_1.MP3"});
     }
 };
 

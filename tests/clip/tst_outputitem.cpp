@@ -2,6 +2,7 @@
 // ffmpeg runs, their looks, copies and reveals.
 
 #include "../convert/ConvertTestKit.h"
+#include "ChildProcess.h"
 #include "FragmentJob.h"
 #include "MacHelper.h"
 #include "OutputItem.h"
@@ -50,7 +51,11 @@ class TestOutputItem : public QObject
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
     }
-    QStringList outputs() const { return QDir(outFolder).entryList(QDir::Files | QDir::System); }
+    // Hidden ones too: a run's temporary counts.
+    QStringList outputs() const
+    {
+        return QDir(outFolder).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
 
     std::unique_ptr<OutputItem> makeRow(const QString &path, const QString &name, int startMs,
                                         int endMs, int mode = 0)
@@ -144,12 +149,6 @@ private slots:
         QCOMPARE(fragment::arguments(input, startMs, endMs, output), expected);
     }
 
-    void rowTime()
-    {
-        QCOMPARE(fragment::rowTime(65250), QString("00:01:05:250"));
-        QCOMPARE(fragment::rowTime(90061001), QString("01:01:01:001"));
-    }
-
     void naming_data()
     {
         QTest::addColumn<QString>("name");
@@ -182,12 +181,12 @@ private slots:
             } else
                 touch(path);
         }
-        const QString path = fragment::claimOutput(outFolder, name);
-        QCOMPARE(path, QDir(outFolder).absoluteFilePath(chosen));
-        QVERIFY(outputnames::isOutputPathReserved(path));
-        QVERIFY(QFileInfo(path).isFile());
-        QFile::remove(path);
-        outputnames::releaseOutputPath(path);
+        const JobRun::Spec spec = fragment::spec("/a.mp3", 0, 1000, outFolder, name, 1000);
+        jobrun::OutputClaim claim;
+        QVERIFY(claim.claim(spec.folder, spec.stem, spec.extension, spec.rule));
+        QCOMPARE(claim.path(), QDir(outFolder).absoluteFilePath(chosen));
+        QVERIFY(outputnames::isOutputPathReserved(claim.path()));
+        claim.discard();
         for (const QString &r : reserved)
             outputnames::releaseOutputPath(r);
     }
@@ -197,7 +196,22 @@ private slots:
         QDir().mkpath(outFolder);
         for (int i = 1; i <= 999; ++i)
             touch(QString("%1/x_%2.MP3").arg(outFolder).arg(i));
-        QCOMPARE(fragment::claimOutput(outFolder, "x.MP3"), QString());
+        const JobRun::Spec spec = fragment::spec("/a.mp3", 0, 1000, outFolder, "x.MP3", 1000);
+        jobrun::OutputClaim claim;
+        QVERIFY(!claim.claim(spec.folder, spec.stem, spec.extension, spec.rule));
+    }
+
+    // A range of no length is refused before ffmpeg runs; no file is written.
+    void emptyRangeRefused()
+    {
+        auto row = makeRow(source, "e.MP3", 3000, 3000);
+        QSignalSpy end(row.get(), &OutputItem::succ);
+        row->startJob();
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QVERIFY(ended(end));
+        QCOMPARE(end.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+        QCOMPARE(outputs(), QStringList());
     }
 
     // Halves of the fixture: the silent half and the tone half end up where they belong.
@@ -307,14 +321,15 @@ private slots:
         auto row = makeRow(longSource, "long.MP3", 0, 600000);
         row->startJob();
         const QString path = outFolder + "/long_1.MP3";
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(row->writingPath()).size() > 0, 20000);
+        // ffmpeg writes a temporary: nothing stands under the result's name yet.
+        QVERIFY(!QFileInfo::exists(path));
         QVERIFY(!testmedia::childProcesses("ffmpeg").isEmpty());
         row.reset();
+        QVERIFY(!outputnames::isOutputPathReserved(path));
         QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(outputs(), QStringList(), 5000);
-        // The name stays taken until the stopped ffmpeg is surely gone.
-        QVERIFY(outputnames::isOutputPathReserved(path));
-        QTRY_VERIFY_WITH_TIMEOUT(!outputnames::isOutputPathReserved(path), 5000);
+        QTest::qWait(ChildProcess::kStopGraceMs + 300);
         QCOMPARE(outputs(), QStringList());
     }
 

@@ -248,7 +248,9 @@ private slots:
         const QString target = out + "/song_2.MP3";
         const QStringList commands = logLines().filter("ffmpeg comment:");
         QCOMPARE(commands.size(), 1);
-        QVERIFY2(commands.first().contains("-ss 00:00:10.000 -t 00:00:30.500 " + target + " "),
+        // ffmpeg writes a temporary beside the name, moved there when it is done.
+        QVERIFY2(commands.first().contains("-ss 00:00:10.000 -t 00:00:30.500 -f mp3 " + out +
+                                           "/.song_2.MP3."),
                  qPrintable(commands.first()));
         const auto info = testmedia::probeStreams(target);
         QVERIFY(qAbs(info.value("duration").toDouble() - 30.5) <= 0.15);
@@ -330,7 +332,33 @@ private slots:
         QTest::mouseClick(child<QPushButton>(*d, "acceptButton"), Qt::LeftButton);
         QVERIFY(d->isSaving());
         delete d;
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A ringtone of no length is refused with the page's message; nothing runs,
+    // nothing is written.
+    void emptyRangeRefused()
+    {
+        const QString folder = dir.filePath("empty-range");
+        gUserInfo->setOutputFolder(folder);
+        RingDialog d;
+        d.show();
+        QVERIFY(load(d, dir.filePath("t3.mp3")));
+        child<QTimeEdit>(d, "handEndTime")->setTime(QTime(0, 0, 1));
+        child<QTimeEdit>(d, "handStartTime")->setTime(QTime(0, 0, 1));
+        QSignalSpy notices(&d, &RingDialog::show_notexist);
+        QSignalSpy end(&d, &RingDialog::succ);
+        QTest::mouseClick(child<QPushButton>(d, "acceptButton"), Qt::LeftButton);
+        QVERIFY(!d.isSaving());
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QString("所选片段的长度为0，请重新选择范围"));
+        QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
+        QCOMPARE(child<QPushButton>(d, "acceptButton")->text(), QString("保存"));
+        QVERIFY(child<QStackedWidget>(d, "stackedWidget")->isEnabled());
+        QTest::qWait(300);
+        QCOMPARE(end.count(), 0);
+        QCOMPARE(sounds, QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void destroyedWhileLoading()

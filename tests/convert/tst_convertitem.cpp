@@ -139,16 +139,23 @@ class TestConvertItem : public QObject
         return true;
     }
 
-    // Starts a long run and returns once ffmpeg has written into its output.
+    // Starts a long run and returns once ffmpeg has written into its output, a
+    // temporary beside the result's name, which stays free until the end.
     static bool startLongRun(ConvertItem &row)
     {
         row.startJob();
         for (int i = 0; i < 1000; ++i) {
-            if (row.state() == 1 && QFileInfo(row.outputPath()).size() > 0)
-                return true;
+            if (row.state() == 1 && QFileInfo(row.writingPath()).size() > 0)
+                return !QFileInfo::exists(row.outputPath());
             QTest::qWait(10);
         }
         return false;
+    }
+
+    // Everything in the output folder, hidden files too.
+    QStringList outputs() const
+    {
+        return QDir(outFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
 private slots:
@@ -262,7 +269,8 @@ private slots:
     {
         auto row = makeRow(input, "MP3");
         const QString in = QFileInfo(input).absoluteFilePath();
-        const QStringList mp3{"-i", in, "-ab", "128k", outFolder + "/Live.2021.mp3"};
+        // A run writes a temporary whose suffix says nothing: the format is given.
+        const QStringList mp3{"-i", in, "-ab", "128k", "-f", "mp3", outFolder + "/Live.2021.mp3"};
         QCOMPARE(row->ffmpegArguments(), mp3);
         QCOMPARE(row->outputPath(), outFolder + "/Live.2021.mp3");
         row->SetOutputFormat("WAV");
@@ -465,7 +473,7 @@ private slots:
         row->setBitrate(bitrate);
         QCOMPARE(row->ffmpegArguments().mid(2),
                  QStringList({"-c:a", "libopencore_amrnb", "-ac", "1", "-ar", "8000", "-ab",
-                              bitrate, outFolder + "/Live.2021.amr"}));
+                              bitrate, "-f", "amr", outFolder + "/Live.2021.amr"}));
         QSignalSpy succ(row.get(), &ConvertItem::succ);
         row->startJob(); // the progress line comes with the run; its polls come later
         QSignalSpy bar(child<QProgressBar>(*row, "progressBar"), &QProgressBar::valueChanged);
@@ -499,13 +507,12 @@ private slots:
         QSignalSpy succ(row.get(), &ConvertItem::succ);
         row->startJob();
         QTRY_VERIFY_WITH_TIMEOUT(!workFiles().isEmpty(), 20000);
-        const QString out = row->outputPath();
-        QVERIFY(QFileInfo::exists(out));
+        QVERIFY(QFileInfo::exists(row->writingPath()));
         click(*row, "cancelButton");
         QCOMPARE(row->state(), 0);
         QTRY_VERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
-        QVERIFY(!QFileInfo::exists(out));
-        QCOMPARE(workFiles(), QStringList());
+        QTRY_COMPARE(outputs(), QStringList());
+        QTRY_COMPARE(workFiles(), QStringList());
 
         const QString gone = dir.filePath("gone.wav");
         QVERIFY(testmedia::tone(gone, 1.0));
@@ -555,6 +562,29 @@ private slots:
         QCOMPARE(succ.at(0).at(0).toBool(), false);
         QCOMPARE(row->state(), 3);
         QVERIFY(!QFileInfo::exists(out));
+    }
+
+    // The output folder deleted while ffmpeg writes: ffmpeg ends well, but no file
+    // came of it. The row fails and says so; it never offers "打开".
+    void outputFolderRemovedMidRunFails()
+    {
+        const QString removed = dir.filePath("folder-removed");
+        gUserInfo->ffmpegPath = testmedia::standInFfmpeg(
+            dir.filePath("ffmpeg-that-waits"), "mp3 data", "out_time_ms=2000000\\nprogress=end\\n",
+            "while [ ! -e '" + removed.toUtf8() + "' ]; do sleep 0.05; done", 0);
+        auto row = makeRow(input, "MP3");
+        QSignalSpy succ(row.get(), &ConvertItem::succ);
+        row->startJob();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(row->writingPath()).size() > 0, 20000);
+        QVERIFY(QDir(outFolder).removeRecursively());
+        QVERIFY(write(removed, "go"));
+        QVERIFY(waitForEnd(*row, succ));
+        QCOMPARE(succ.at(0).at(0).toBool(), false);
+        QCOMPARE(row->state(), 3);
+        QCOMPARE(actionPage(*row), 3);
+        QVERIFY(!child<QLabel>(*row, "helpLabel")->isHidden());
+        QVERIFY(!QFileInfo::exists(row->outputPath()));
+        QFile::remove(removed);
     }
 
     void progressWhileRunning()

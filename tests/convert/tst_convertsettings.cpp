@@ -202,21 +202,6 @@ private slots:
         QCOMPARE(convert::qualityText(format, bitrate, "1411 kb/s"), text);
     }
 
-    void durationText_data()
-    {
-        QTest::addColumn<int>("ms");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("3 min 5.25 s") << 185250 << "时长：00:03:05:250";
-        QTest::newRow("zero") << 0 << "时长：00:00:00:000";
-        QTest::newRow("hours") << 3723004 << "时长：01:02:03:004";
-    }
-    void durationText()
-    {
-        QFETCH(int, ms);
-        QFETCH(QString, text);
-        QCOMPARE(convert::durationText(ms), text);
-    }
-
     void outsideAddress_data()
     {
         QTest::addColumn<QString>("value");

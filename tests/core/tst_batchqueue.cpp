@@ -45,7 +45,8 @@ private slots:
 
     // Steps: S start (its result noted when false), E<n>/F<n> row n ended well/badly,
     // R<n> row n removed, O<n> row n started by its own button, T<n> row n ticked,
-    // A<n> row n added, C clear, Q end sounds off.
+    // A<n> row n added, C clear, X stop, Q end sounds off. Rows named "whole list"
+    // use the queue that looks at the whole list at each end.
     void rowsStartedNext_data()
     {
         QTest::addColumn<QString>("rows");
@@ -106,6 +107,30 @@ private slots:
                                                         << "S E0 E1 T0 S F0"
                                                         << "0 1 0"
                                                         << "s s f" << 2;
+        QTest::newRow("stop forgets the running row") << "ii"
+                                                      << "S X E0"
+                                                      << "0"
+                                                      << "s" << 0;
+        QTest::newRow("whole list: a row reset meanwhile runs too") << "idi"
+                                                                    << "S T1 E0 F1 E2"
+                                                                    << "0 1 2"
+                                                                    << "" << 1;
+        QTest::newRow("whole list: a row ticked meanwhile joins") << "iu"
+                                                                  << "S T1 E0 E1"
+                                                                  << "0 1"
+                                                                  << "" << 1;
+        QTest::newRow("whole list: list order at each end") << "ui"
+                                                            << "S T0 E1 E0"
+                                                            << "1 0"
+                                                            << "" << 1;
+        QTest::newRow("whole list: nothing startable") << "du"
+                                                       << "S"
+                                                       << "refused"
+                                                       << "" << 0;
+        QTest::newRow("whole list: stop") << "ii"
+                                          << "S X E0"
+                                          << "0"
+                                          << "" << 0;
     }
     void rowsStartedNext()
     {
@@ -138,14 +163,18 @@ private slots:
         for (const auto &row : list)
             order << row.get();
 
-        BatchQueue queue;
+        const bool wholeList = QByteArray(QTest::currentDataTag()).startsWith("whole list");
+        std::unique_ptr<BatchQueue> made =
+            wholeList ? std::make_unique<BatchQueue>([&] { return order; }, nullptr)
+                      : std::make_unique<BatchQueue>();
+        BatchQueue &queue = *made;
         QSignalSpy done(&queue, &BatchQueue::finished);
         for (const QString &step : steps.split(' ', Qt::SkipEmptyParts)) {
             const char kind = step.at(0).toLatin1();
             FakeRow *row = step.size() > 1 ? list.at(step.mid(1).toInt()).get() : nullptr;
             switch (kind) {
             case 'S':
-                if (!queue.start(order))
+                if (!(wholeList ? queue.start() : queue.start(order)))
                     log << "refused";
                 break;
             case 'E':
@@ -169,6 +198,9 @@ private slots:
                 break;
             case 'C':
                 queue.clear();
+                break;
+            case 'X':
+                queue.stop();
                 break;
             case 'Q':
                 queue.setEndSounds(false);

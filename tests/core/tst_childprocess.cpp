@@ -251,6 +251,17 @@ private slots:
         QVERIFY(ChildProcess::reapAll(5000));
         QVERIFY(!alive(pid));
     }
+
+    // A child dies with the thread that started it: a program that dies (a
+    // crash, kill -9) leaves none behind. (That case: tst_runfiles.)
+    void childEndsWithItsThread()
+    {
+        ChildProcess child;
+        std::thread([&] { child.startQuiet("sleep", {"300"}); }).join();
+        QVERIFY(child.processId() > 0);
+        QVERIFY(child.waitForEnd(5000));
+        QVERIFY(child.crashed());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChildProcess)

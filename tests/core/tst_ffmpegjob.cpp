@@ -87,6 +87,36 @@ private slots:
         QCOMPARE(FfmpegJob::parseProgressTail(tail, duration, last), expected);
     }
 
+    // The position the speed and volume rows show, from the same tail.
+    void positionFromTail_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<float>("fraction");
+        QTest::newRow("latest report") << QByteArray("out_time_ms=1250000\nprogress=continue\n"
+                                                     "out_time_ms=2500000\nprogress=continue\n")
+                                       << qint64(2500) << 0.5f;
+        QTest::newRow("end report keeps its position")
+            << QByteArray("out_time_ms=65250000\nout_time=00:01:05.250000\nprogress=end\n")
+            << qint64(65250) << 1.0f;
+        QTest::newRow("no position yet")
+            << QByteArray("out_time_ms=N/A\nprogress=continue\n") << qint64(-1) << 0.0f;
+        QTest::newRow("negative before the first frame")
+            << QByteArray("out_time_ms=-23220\nprogress=continue\n") << qint64(-1)
+            << -23220.0f / 1000.0f / 5000.0f;
+        QTest::newRow("other keys only")
+            << QByteArray("bitrate=N/A\nspeed=0x\nprogress=continue\n") << qint64(-1) << 0.0f;
+    }
+    void positionFromTail()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(qint64, position);
+        QFETCH(float, fraction);
+        qint64 got = -1;
+        QCOMPARE(FfmpegJob::parseProgressTail(tail, 5000, 0.0f, &got), fraction);
+        QCOMPARE(got, position);
+    }
+
     void progressFileNamesAreUnique()
     {
         QSet<QString> names;

@@ -134,22 +134,47 @@ private slots:
         QVERIFY(!outputnames::claimOutputFile(dir.filePath("mine.mp3")));
     }
 
-    void claimFreePassesOverTakenNames()
+    // Each page's counting: the first free name, passing over taken ones.
+    void nameRules_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("chosen");
+        // 0 bare, 1 numbered, 2 parenthesised, 3 dashed
+        QTest::newRow("bare, empty") << 0 << QStringList() << "s.mp3";
+        QTest::newRow("bare, taken") << 0 << QStringList{"s.mp3"} << "s_1.mp3";
+        QTest::newRow("numbered, empty") << 1 << QStringList() << "s_1.mp3";
+        QTest::newRow("numbered, the bare name does not count")
+            << 1 << QStringList{"s_1.mp3"} << "s_2.mp3";
+        QTest::newRow("parenthesised, from 0") << 2 << QStringList() << "s(0).mp3";
+        QTest::newRow("parenthesised, gap")
+            << 2 << QStringList{"s(0).mp3", "s(2).mp3"} << "s(1).mp3";
+        QTest::newRow("dashed") << 3 << QStringList{"s-1.mp3"} << "s-2.mp3";
+    }
+    void nameRules()
+    {
+        QFETCH(int, rule);
+        QFETCH(QStringList, present);
+        QFETCH(QString, chosen);
+        const outputnames::NameRule rules[] = {
+            outputnames::NameRule::bare(), outputnames::NameRule::numbered(),
+            outputnames::NameRule::parenthesised(), outputnames::NameRule::dashed()};
+        QTemporaryDir dir;
+        for (const QString &name : present)
+            QVERIFY(touch(dir.filePath(name)));
+        QCOMPARE(outputnames::freeOutputPath(dir.path(), "s", ".mp3", rules[rule]),
+                 dir.filePath(chosen));
+    }
+
+    // The names of the parenthesised rule never run out.
+    void parenthesisedHasNoEnd()
     {
         QTemporaryDir dir;
-        QVERIFY(touch(dir.filePath("a.wav")));
-        const QString first = outputnames::claimFreeOutputPath(dir.path(), "a", ".wav");
-        QCOMPARE(first, dir.filePath("a_1.wav"));
-        QVERIFY(outputnames::isOutputPathReserved(first));
-        QVERIFY(QFileInfo(first).isFile());
-        QCOMPARE(outputnames::claimFreeOutputPath(dir.path(), "a", ".wav"),
-                 dir.filePath("a_2.wav"));
-        outputnames::releaseOutputPath(first);
-        outputnames::releaseOutputPath(dir.filePath("a_2.wav"));
-        // A folder that takes no file gives no name (and reserves none).
-        const QString none = outputnames::claimFreeOutputPath(dir.filePath("missing"), "a", ".wav");
-        QCOMPARE(none, QString());
-        QVERIFY(!outputnames::isOutputPathReserved(dir.filePath("missing/a.wav")));
+        for (int i = 0; i <= 1000; ++i)
+            QVERIFY(touch(dir.filePath(QString("p(%1).mp3").arg(i))));
+        QCOMPARE(outputnames::freeOutputPath(dir.path(), "p", ".mp3",
+                                             outputnames::NameRule::parenthesised()),
+                 dir.filePath("p(1001).mp3"));
     }
 
     void threadsNeverShareAName()

@@ -1,5 +1,5 @@
-#include "Reveal.h"
 #include "Paths.h"
+#include "Reveal.h"
 #include "UserInfoManager.h"
 
 #include <QDir>

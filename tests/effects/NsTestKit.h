@@ -56,14 +56,17 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // A script standing in for ffmpeg: it notes each call in `log`, fails any run that
-// writes an .mp3 file (after leaving a partial one) and passes the rest on.
+// writes MP3 (after leaving a partial file where it writes) and passes the rest on.
 inline void fakeFfmpeg(const QString &path, const QString &log)
 {
     writeBytes(path,
                QStringLiteral("#!/bin/sh\n"
                               "echo \"$*\" >> '%1'\n"
-                              "for a in \"$@\"; do case \"$a\" in *.mp3) printf partial > \"$a\"; "
-                              "exit 1;; esac; done\n"
+                              "mp3=; prev=; out=\n"
+                              "case \" $* \" in *' -f mp3 '*) mp3=1;; esac\n"
+                              "for a in \"$@\"; do [ \"$a\" = -hide_banner ] && out=$prev; "
+                              "prev=$a; case \"$a\" in *.mp3) mp3=1;; esac; done\n"
+                              "if [ -n \"$mp3\" ]; then printf partial > \"$out\"; exit 1; fi\n"
                               "exec /usr/bin/ffmpeg \"$@\"\n")
                    .arg(log)
                    .toUtf8());

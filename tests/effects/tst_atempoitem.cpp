@@ -131,22 +131,24 @@ private slots:
                      {"-i", "/music/-dash.wav", "-filter:a", filter, "-vn", "/out/-dash(0).mp3"}));
     }
 
+    // A file, a dangling link and another row's name are passed over.
     void outputNames()
     {
         const QString folder = freshOutput();
-        QFile(folder + "/a(0).mp3").open(QIODevice::WriteOnly);
-        QFile::link(folder + "/nowhere", folder + "/a(1).mp3");
-        outputnames::reserveOutputPath(folder + "/a(2).mp3");
-        bool claimed = false;
-        const QString path = atempo::takeOutputPath(folder, "a", &claimed);
-        QCOMPARE(path, folder + "/a(3).mp3");
-        QVERIFY(claimed);
-        QVERIFY(QFileInfo::exists(path));
-        QVERIFY(outputnames::isOutputPathReserved(path));
-        atempo::dropOutputPath(path, claimed);
-        QVERIFY(!QFileInfo::exists(path));
-        QVERIFY(!outputnames::isOutputPathReserved(path));
-        outputnames::releaseOutputPath(folder + "/a(2).mp3");
+        QVERIFY(QDir().mkpath(folder));
+        QFile(folder + "/song(0).mp3").open(QIODevice::WriteOnly);
+        QFile::link(folder + "/nowhere", folder + "/song(1).mp3");
+        outputnames::reserveOutputPath(folder + "/song(2).mp3");
+        auto row = makeRow(false, song);
+        row->startJob();
+        QCOMPARE(row->outputPath(), folder + "/song(3).mp3");
+        QVERIFY(outputnames::isOutputPathReserved(row->outputPath()));
+        QVERIFY(runToEnd(row.get()));
+        QCOMPARE(row->state(), 2);
+        QVERIFY(QFileInfo(folder + "/song(3).mp3").size() > 0);
+        QVERIFY(!outputnames::isOutputPathReserved(row->outputPath()));
+        QVERIFY(!QFileInfo::exists(folder + "/nowhere"));
+        outputnames::releaseOutputPath(folder + "/song(2).mp3");
     }
 
     // Every value of both modes, on a real tone.
@@ -305,51 +307,73 @@ private slots:
         QCOMPARE(removed.count(), 1);
     }
 
-    void deletedInputFailsThenRunsAgain()
+    // A failure shows on the row, started by the page or by its own button, and
+    // leaves no file; its button runs it again, alone.
+    void failuresShow_data()
     {
-        const QString folder = freshOutput();
-        const QString path = dir.filePath("gone.wav");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("ownButton");
+        for (bool own : {false, true}) {
+            const char *by = own ? ", own button" : "";
+            QTest::addRow("input deleted%s", by) << "input" << own;
+            QTest::addRow("output folder takes no file%s", by) << "folder" << own;
+            QTest::addRow("no ffmpeg%s", by) << "ffmpeg" << own;
+        }
+    }
+    void failuresShow()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, ownButton);
+        QString folder = freshOutput();
+        const QString path = dir.filePath(QString("gone%1.wav").arg(folders));
         QVERIFY(QFile::copy(dir.filePath("song.wav"), path));
         MediaProfile media;
         QVERIFY(probeAudioFile(path, media));
         auto row = makeRow(false, media);
-        QFile::remove(path);
+        const QString ffmpeg = gUserInfo->ffmpegPath;
+        if (cause == "input")
+            QFile::remove(path);
+        if (cause == "folder") {
+            // A plain file where the output folder should be.
+            QDir(folder).removeRecursively();
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        }
+        if (cause == "ffmpeg")
+            gUserInfo->ffmpegPath = dir.filePath("no-ffmpeg");
         QSignalSpy succ(row.get(), &AtempoItem::succ);
         QSignalSpy fail(row.get(), &AtempoItem::fail);
         QSignalSpy removed(row.get(), &AtempoItem::remove);
-        row->startJob();
-        QVERIFY(fail.wait(30000));
+        auto *action = row->findChild<QPushButton *>("btnAtempo");
+        if (ownButton)
+            action->click();
+        else
+            row->startJob();
+        gUserInfo->ffmpegPath = ffmpeg;
+        QVERIFY(runToEnd(row.get()));
         QCOMPARE(row->state(), 3);
         QVERIFY(!row->hasJob());
-        // The output it had claimed goes with the failure.
-        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        QCOMPARE(outText(row.get()), QStringLiteral("处理失败"));
+        QCOMPARE(fail.count(), ownButton ? 0 : 1);
+        QCOMPARE(succ.count(), 0);
+        if (cause != "folder")
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         row->setSelected(true);
         row->findChild<QPushButton *>("deleteButton")->click();
         QCOMPARE(removed.count(), 0);
 
         // Its button runs it again, alone.
-        QVERIFY(QFile::copy(dir.filePath("song.wav"), path));
-        row->findChild<QPushButton *>("btnAtempo")->click();
+        if (cause == "folder")
+            folder = freshOutput();
+        if (!QFileInfo::exists(path))
+            QVERIFY(QFile::copy(dir.filePath("song.wav"), path));
+        action->click();
         QCOMPARE(row->state(), 1);
+        QCOMPARE(outText(row.get()), QStringLiteral("00:00:00.000"));
         QVERIFY(runToEnd(row.get()));
         QCOMPARE(row->state(), 2);
-        QCOMPARE(row->outputPath(), folder + "/gone(0).mp3");
-        QCOMPARE(fail.count(), 1);
+        QCOMPARE(row->outputPath(), folder + "/" + media.baseName + "(0).mp3");
+        QCOMPARE(fail.count(), ownButton ? 0 : 1);
         QCOMPARE(succ.count(), 0);
-    }
-
-    void missingToolFails()
-    {
-        freshOutput();
-        const QString ffmpeg = gUserInfo->ffmpegPath;
-        gUserInfo->ffmpegPath = dir.filePath("no-ffmpeg");
-        auto row = makeRow(false, song);
-        QSignalSpy fail(row.get(), &AtempoItem::fail);
-        row->startJob();
-        gUserInfo->ffmpegPath = ffmpeg;
-        QVERIFY(fail.wait(30000));
-        QCOMPARE(row->state(), 3);
-        QVERIFY(QDir(gUserInfo->outputFolder).entryList(QDir::Files).isEmpty());
     }
 
     void longFileNamesAreElided()

@@ -5,6 +5,7 @@
 #include "AtempoWidget.h"
 #include "Doors.h"
 #include "MediaProbe.h"
+#include "OutputNames.h"
 #include "PageAdder.h"
 #include "PageTestKit.h"
 #include "Paths.h"
@@ -309,7 +310,8 @@ private slots:
         chooseBulk(page.get(), 0);
         page->findChild<QPushButton *>("startStaticButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").size() == 1, 20000);
-        QVERIFY(QFileInfo::exists(folder + "/long(0).mp3"));
+        // The name is held while ffmpeg writes its temporary.
+        QVERIFY(outputnames::isOutputPathReserved(folder + "/long(0).mp3"));
         QTimer::singleShot(0, [] {
             QTRY_VERIFY(QApplication::activeModalWidget());
             qobject_cast<QDialog *>(QApplication::activeModalWidget())->accept();
@@ -318,7 +320,8 @@ private slots:
         QCOMPARE(dims.count(), 1);
         QCOMPARE(list(page.get())->count(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(testmedia::childProcesses("ffmpeg").isEmpty(), 10000);
-        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        QTRY_VERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!outputnames::isOutputPathReserved(folder + "/long(0).mp3"));
         QCOMPARE(footer(page.get()), 0);
         QCOMPARE(page->findChild<QComboBox *>("cboxBulkDeal")->currentIndex(), 2);
         QVERIFY(!selectAll(page.get())->isChecked());

@@ -258,16 +258,14 @@ private slots:
     {
         auto page = makePage();
         addRow(*page, longSong);
-        pagekit::RowEnds ends;
-        ends.watch(row(*page, 0));
         button(page.get(), "startStaticButton")->click();
         QList<QUrl> urls{QUrl::fromLocalFile(song)};
         page->addDrap(urls);
+        // The loading dialog stays up a while: on a fast machine both rows may
+        // have ended when it goes, so the batch's end is what is waited for.
         QTRY_COMPARE_WITH_TIMEOUT(list(*page)->count(), 2, 30000);
-        ends.watch(row(*page, 1)); // it waits for the long first row
         QTRY_VERIFY(page->findChildren<MenuDialog *>().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(ends.count >= 2, 60000);
-        QCOMPARE(footer(*page), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(footer(*page), 0, 120000);
         QCOMPARE(states(*page), (QList<int>{2, 2}));
         verifyNothingLeft();
     }

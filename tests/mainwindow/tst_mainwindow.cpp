@@ -455,7 +455,7 @@ private slots:
         p.fileName = "x.mp3";
         QList<outputplan::Piece> pieces;
         for (int i = 0; i < n; ++i)
-            pieces.append({"x.MP3", 0, 0});
+            pieces.append({"x.MP3", 0, 1000});
         side->addRows(p, pieces);
         for (int i = 0; i < n; ++i)
             side->row(side->rowCount() - 1)->on_deleteButton_clicked();

@@ -3,6 +3,7 @@
 
 #include "MergeItem.h"
 #include "MergeJobs.h"
+#include "OutputNames.h"
 #include "init_resources.h"
 
 #include <QDir>
@@ -53,6 +54,10 @@ private slots:
         QTest::newRow("whole 3 min") << 0 << 180000 << QStringList() << "00:00:00.000"
                                      << "00:03:00.000"
                                      << "00_00_00_000-00_03_00_000-1.WAV";
+        // Past a day the hours go on: a wrapped "-ss 01:00:00.000" would cut the wrong part.
+        QTest::newRow("past a day") << 90000000 << 90030500 << QStringList() << "25:00:00.000"
+                                    << "00:00:30.500"
+                                    << "25_00_00_000-25_00_30_500-1.WAV";
     }
     void arguments()
     {
@@ -71,8 +76,9 @@ private slots:
                 QVERIFY(f.open(QIODevice::WriteOnly));
             }
         }
-        const QString path =
-            mergejobs::freeIntermediatePath(mergejobs::intermediateBase(dir.path(), start, end));
+        const QString path = outputnames::freeOutputPath(
+            dir.path(), mergejobs::intermediateStem(start, end), mergejobs::intermediateExtension(),
+            outputnames::NameRule::dashed());
         QCOMPARE(path, dir.path() + "/" + name);
         const QStringList args = mergejobs::transcodeArguments("/music/-a.wav", start, end, path);
         QCOMPARE(args, (QStringList{"-i", "/music/-a.wav", "-ac", "2", "-ar", "44100", "-rf64",
@@ -82,12 +88,14 @@ private slots:
     void allNamesTaken()
     {
         QTemporaryDir dir;
-        const QString base = mergejobs::intermediateBase(dir.path(), 0, 1000);
+        const QString stem = mergejobs::intermediateStem(0, 1000);
         for (int i = 1; i <= 999; ++i) {
-            QFile f(base + QString("-%1.WAV").arg(i));
+            QFile f(dir.path() + "/" + stem + QString("-%1.WAV").arg(i));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QVERIFY(mergejobs::freeIntermediatePath(base).isEmpty());
+        QVERIFY(outputnames::freeOutputPath(dir.path(), stem, mergejobs::intermediateExtension(),
+                                            outputnames::NameRule::dashed())
+                    .isEmpty());
     }
 
     void progressAgainstTheRange_data()

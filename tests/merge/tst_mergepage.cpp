@@ -16,6 +16,7 @@
 #include "init_resources.h"
 
 #include "PageTestKit.h"
+#include "TimeText.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 class UrlCatcher : public QObject
@@ -236,21 +238,6 @@ private slots:
         QCOMPARE(mergejobs::resultName(QTime(9, 5, 7, 42)), QString("合并文件-09_05_07_042"));
     }
 
-    // An existing and a reserved name are both passed over.
-    void resultNameIsFree()
-    {
-        const QString name = mergejobs::resultName(QTime(10, 0));
-        QFile taken(out + "/" + name + ".mp3");
-        QVERIFY(taken.open(QIODevice::WriteOnly));
-        outputnames::reserveOutputPath(out + "/" + name + "_1.mp3");
-        const QString path = outputnames::claimFreeOutputPath(out, name, ".mp3");
-        QCOMPARE(path, out + "/" + name + "_2.mp3");
-        outputnames::releaseOutputPath(path);
-        outputnames::releaseOutputPath(out + "/" + name + "_1.mp3");
-        QFile::remove(path);
-        taken.remove();
-    }
-
     void mergesInListOrder()
     {
         MergeWidget page;
@@ -275,9 +262,7 @@ private slots:
         QByteArray expected;
         for (int i = 0; i < 3; ++i)
             expected += "file " +
-                        QFileInfo(mergejobs::intermediateBase("", 0, row(page, i)->rangeEnd()))
-                            .fileName()
-                            .toUtf8() +
+                        mergejobs::intermediateStem(0, row(page, i)->rangeEnd()).toUtf8() +
                         "-1.WAV\r\n";
         const QString first = merge(page);
         QCOMPARE(listText, expected);
@@ -440,7 +425,7 @@ private slots:
             QCOMPARE(r->profile().filePath, media.path() + "/" + order[i] + ".wav");
             QCOMPARE(qMakePair(r->rangeStart(), r->rangeEnd()), rangeOf(k));
             QCOMPARE(r->findChild<QLabel *>("timeLabel")->text(),
-                     mergejobs::timeText(rangeOf(k).second - rangeOf(k).first));
+                     timetext::text(rangeOf(k).second - rangeOf(k).first));
             QCOMPARE(r->isSelected(), i == index);
         }
     }
@@ -565,6 +550,8 @@ private slots:
                                           << "合并失败";
         QTest::newRow("unwritable list") << "list"
                                          << "合并失败";
+        QTest::newRow("ffmpeg killed") << "kill"
+                                       << "long.wav合并失败";
     }
     void failures()
     {
@@ -578,7 +565,7 @@ private slots:
         page.resize(1261, 637);
         page.show();
         page.asyn_add_item_impl(probed("t3.wav"));
-        page.asyn_add_item_impl(probed("gone.wav"));
+        page.asyn_add_item_impl(probed(how == "kill" ? "long.wav" : "gone.wav"));
         if (how == "vanish")
             QFile::remove(media.path() + "/gone.wav");
         else if (how == "output")
@@ -589,6 +576,13 @@ private slots:
         const QStringList before = workFiles();
         const QStringList outBefore = QDir(out).entryList(QDir::Files);
         page.findChild<QPushButton *>("startStaticButton")->click();
+        if (how == "kill") {
+            // The second row's transcode, killed from outside.
+            QTRY_VERIFY_WITH_TIMEOUT(row(page, 1)->state() == int(MergeItem::Running) &&
+                                         testmedia::childProcesses("ffmpeg").size() == 1,
+                                     60000);
+            ::kill(testmedia::childProcesses("ffmpeg").first(), SIGKILL);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, 60000);
         const QString text = notices.first().first().toString();
         QCOMPARE(text.mid(text.lastIndexOf('/') + 1), banner);

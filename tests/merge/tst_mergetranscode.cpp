@@ -162,7 +162,7 @@ private slots:
 
     void noFreeNameFailsWithoutFfmpeg()
     {
-        const QString base = mergejobs::intermediateBase(appDataFolder(), 1000, 2000);
+        const QString base = appDataFolder() + "/" + mergejobs::intermediateStem(1000, 2000);
         for (int i = 1; i <= 999; ++i) {
             QFile f(base + QString("-%1.WAV").arg(i));
             QVERIFY(f.open(QIODevice::WriteOnly));

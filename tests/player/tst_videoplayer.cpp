@@ -467,9 +467,13 @@ private slots:
         // raise SIGPIPE nor restart mpv.
         QElapsedTimer t;
         t.start();
-        while (!isZombie(pids.first()) && t.elapsed() < 3000)
+        // Dead: a zombie, or already reaped by Qt's own signal handler.
+        const auto dead = [&] {
+            return isZombie(pids.first()) || !QFile::exists(QString("/proc/%1").arg(pids.first()));
+        };
+        while (!dead() && t.elapsed() < 3000)
             QThread::msleep(5);
-        QVERIFY(isZombie(pids.first()));
+        QVERIFY(dead());
         p.setVolume(20);
         p.pause(false);
         p.pause(true);

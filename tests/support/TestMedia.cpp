@@ -58,6 +58,46 @@ QMap<QString, QString> probeStreams(const QString &path)
     return values;
 }
 
+QString standInFfmpeg(const QString &path, const QByteArray &data, const QByteArray &report,
+                      const QByteArray &then, int code)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return path;
+    f.write("#!/bin/sh\nout=\nprev=\nfor a; do [ \"$a\" = -hide_banner ] && out=$prev; "
+            "prev=$a; last=$a; done\n");
+    if (!data.isEmpty())
+        f.write("printf '" + data + "' > \"$out\"\n");
+    if (!report.isEmpty())
+        f.write("printf '" + report + "' > \"$last\"\n");
+    f.write(then + "\nexit " + QByteArray::number(code) + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<missing>");
+}
+
+bool hasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "Z";
+}
+
 QList<int> childProcesses(const QString &name)
 {
     QList<int> pids;

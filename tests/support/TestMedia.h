@@ -21,6 +21,21 @@ bool tone(const QString &path, double seconds, const QStringList &extra = {});
 // (codec_name, channels, sample_fmt, bit_rate, sample_rate, format_name, duration).
 QMap<QString, QString> probeStreams(const QString &path);
 
+// A shell script at `path` standing in for ffmpeg: it writes `data` (when not
+// empty) to its output, the argument before "-hide_banner", and `report` (when not
+// empty) to its progress file, its last argument; then runs `then` and exits
+// with `code`. Returns `path`.
+QString standInFfmpeg(const QString &path, const QByteArray &data, const QByteArray &report,
+                      const QByteArray &then, int code);
+
+// Writes `data` to `path` whole; false when it could not.
+bool writeFile(const QString &path, const QByteArray &data = QByteArrayLiteral("x"));
+// The bytes of `path`, or "<missing>".
+QByteArray readFile(const QString &path);
+
+// The process `pid` runs no more: gone, or a zombie nobody reaped yet.
+bool hasEnded(qint64 pid);
+
 // Process ids of this process's live children whose command name is `name`.
 QList<int> childProcesses(const QString &name);
 
