@@ -53,6 +53,9 @@ struct QuietSpawn
     std::vector<QByteArray> candidates; // the program, or each PATH entry joined with it
     pid_t parent = 0;
     int error = 0; // set by a child whose exec failed
+    // Where standard output and error go; /dev/null when -1.
+    int outFd = -1;
+    int errFd = -1;
 };
 
 int quietChild(void *arg)
@@ -74,8 +77,9 @@ int quietChild(void *arg)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     endWithParent(spawn->parent);
     const int null = ::open("/dev/null", O_RDWR);
-    for (int fd = 0; fd < 3; ++fd)
-        ::dup2(null, fd);
+    ::dup2(null, 0);
+    ::dup2(spawn->outFd >= 0 ? spawn->outFd : null, 1);
+    ::dup2(spawn->errFd >= 0 ? spawn->errFd : null, 2);
     if (null > 2)
         ::close(null);
     int error = ENOENT;
@@ -89,10 +93,14 @@ int quietChild(void *arg)
     ::_exit(127);
 }
 
-// Like posix_spawnp without channels, but the child ends with its parent thread.
-pid_t spawnQuiet(const QByteArray &program, std::vector<QByteArray> &args)
+// Like posix_spawnp, but the child ends with its parent thread. Its output and
+// error go to the descriptors given, else to /dev/null.
+pid_t spawnQuiet(const QByteArray &program, std::vector<QByteArray> &args, int outFd = -1,
+                 int errFd = -1)
 {
     QuietSpawn spawn;
+    spawn.outFd = outFd;
+    spawn.errFd = errFd;
     for (QByteArray &a : args)
         spawn.argv.push_back(a.data());
     spawn.argv.push_back(nullptr);
@@ -462,4 +470,68 @@ bool ChildProcess::reapAll(int ms)
 int ChildProcess::reaping()
 {
     return Reaper::instance().count();
+}
+
+CollectedRun collectOutput(const QString &program, const QStringList &args, int ms,
+                           const std::atomic_bool &stop)
+{
+    CollectedRun run;
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return run;
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        return run;
+    }
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<QByteArray> store{path};
+    for (const QString &a : args)
+        store.push_back(a.toLocal8Bit());
+    const pid_t pid = spawnQuiet(path, store, outPipe[1], errPipe[1]);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (pid > 0) {
+        run.started = true;
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+        QByteArray *sinks[2] = {&run.out, &run.err};
+        QDeadlineTimer deadline(ms);
+        int open = 2;
+        // Short slices, so that a stop is noticed while the child hangs.
+        while (open > 0 && !stop.load() && !deadline.hasExpired()) {
+            const int slice = int(qMin<qint64>(50, deadline.remainingTime()));
+            if (::poll(fds, 2, slice) < 0 && errno != EINTR)
+                break;
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[16384];
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    sinks[i]->append(buffer, int(n));
+                } else if (n == 0 || errno != EINTR) {
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+        // A child may close its output before it ends: it still gets the time left.
+        siginfo_t info{};
+        const int pidfd = openPidfd(pid);
+        run.ended = open == 0 && !stop.load() &&
+                    reapPid(pid, pidfd, int(qMax<qint64>(0, deadline.remainingTime())), &info);
+        if (pidfd >= 0)
+            ::close(pidfd);
+        if (!run.ended) {
+            ::kill(pid, SIGKILL);
+            while (::waitid(P_PID, id_t(pid), &info, WEXITED) != 0 && errno == EINTR) {
+            }
+        }
+        run.crashed = info.si_code != CLD_EXITED;
+        run.exitCode = run.crashed ? -1 : info.si_status;
+    }
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return run;
 }

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <atomic>
+
 // The one way this program runs a child process: a program path and an
 // argument list (never a shell), one end notice, and a stop that does not
 // hold the calling thread. Works on threads without an event loop through
@@ -86,3 +88,21 @@ private:
     bool crashed_ = false;
     int exitCode_ = -1;
 };
+
+// How a child run by collectOutput() ended, and what it wrote.
+struct CollectedRun
+{
+    bool started = false; // false: not found or not runnable
+    bool ended = false;   // false: it was killed when the time ran out or at a stop
+    bool crashed = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs `program` with an empty standard input, without copying this process (as
+// startQuiet() does), and collects its output and error until it ends, `ms` pass
+// or `stop` is set (seen within 50 ms); a child still running then is killed. For
+// threads that wait for their children: it ends with the calling thread too.
+CollectedRun collectOutput(const QString &program, const QStringList &args, int ms,
+                           const std::atomic_bool &stop);

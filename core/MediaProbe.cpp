@@ -119,27 +119,14 @@ QByteArray runAndCollect(const QString &program, const QStringList &args, int wa
     *exitCode = 0;
     if (program.isEmpty())
         return QByteArray();
-    ChildProcess child;
-    child.start(program, args, QIODevice::ReadWrite);
-    child.process()->closeWriteChannel();
-    QByteArray err;
-    QByteArray out;
-    // Short slices, so that a stop is noticed while a probe hangs (a FIFO).
-    QDeadlineTimer deadline(qint64(waits) * waitMs);
-    while (!probesStopped.load()) {
-        const bool ended = child.waitForEnd(int(qMin<qint64>(50, deadline.remainingTime())));
-        err += child.process()->readAllStandardError();
-        out += child.process()->readAllStandardOutput();
-        if (ended) {
-            if (child.failedToStart())
-                return QByteArray();
-            *exitCode = child.crashed() ? -1 : child.exitCode();
-            return err + out;
-        }
-        if (deadline.hasExpired())
-            break;
-    }
-    return QByteArray();
+    // Not through QProcess: a fork of this process for each of a thousand probes
+    // costs the page-table copy and then a copy-on-write fault for every page the
+    // main thread touches, which is most of what adding many files cost it.
+    const CollectedRun run = collectOutput(program, args, waits * waitMs, probesStopped);
+    if (!run.started || !run.ended)
+        return QByteArray();
+    *exitCode = run.crashed ? -1 : run.exitCode;
+    return run.err + run.out;
 }
 
 void fillFromFileInfo(const QString &path, MediaProfile &profile, bool audio)

@@ -113,6 +113,79 @@ private slots:
         QCOMPARE(signals_, 1);
     }
 
+    void collectsOutput_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("crashed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("output and error apart")
+            << "sh" << QStringList{"-c", "echo out; echo err >&2; exit 3"} << true << false << 3
+            << QByteArray("out\n") << QByteArray("err\n");
+        // More than a pipe holds: it is read while the child writes.
+        QTest::newRow("large output") << "head" << QStringList{"-c", "300000", "/dev/zero"} << true
+                                      << false << 0 << QByteArray(300000, '\0') << QByteArray();
+        QTest::newRow("no shell") << "echo" << QStringList{"$HOME;", "-x"} << true << false << 0
+                                  << QByteArray("$HOME; -x\n") << QByteArray();
+        QTest::newRow("missing program") << "/no/such/program" << QStringList() << false << false
+                                         << -1 << QByteArray() << QByteArray();
+        QTest::newRow("crash") << helper() << QStringList{"crash"} << true << true << -1
+                               << QByteArray() << QByteArray();
+    }
+    void collectsOutput()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        QFETCH(bool, started);
+        QFETCH(bool, crashed);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const std::atomic_bool stop{false};
+        const CollectedRun run = collectOutput(program, args, 30000, stop);
+        QCOMPARE(run.started, started);
+        QCOMPARE(run.ended, started);
+        QCOMPARE(run.crashed, crashed);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+    }
+
+    // A child that outlives its time or the stop is killed and reaped.
+    void collectingEnds_data()
+    {
+        QTest::addColumn<bool>("byStop");
+        QTest::newRow("time ran out") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void collectingEnds()
+    {
+        QFETCH(bool, byStop);
+        std::atomic_bool stop{false};
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath("pid");
+        // The stop comes once the child runs.
+        std::thread stopper([&] {
+            for (int i = 0; byStop && i < 6000 && !QFile::exists(pidFile + ".done"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stop = byStop;
+        });
+        const CollectedRun run = collectOutput(
+            "sh",
+            {"-c", "echo $$ > \"$0\"; echo started; touch \"$0.done\"; exec sleep 300", pidFile},
+            byStop ? 120000 : 5000, stop);
+        stopper.join();
+        QVERIFY(run.started);
+        QVERIFY(!run.ended);
+        QCOMPARE(run.out, QByteArray("started\n"));
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!alive(file.readAll().trimmed().toLongLong()));
+    }
+
     void neverStarted()
     {
         ChildProcess child;
