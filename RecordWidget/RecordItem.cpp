@@ -1,5 +1,6 @@
 #include "RecordItem.h"
 
+#include "RowList.h"
 #include "UserInfoManager.h"
 #include "ui_RecordItem.h"
 
@@ -13,7 +14,9 @@ QTime recordingTime(int seconds)
 
 RecordItem::RecordItem(QWidget *parent) : QWidget(parent), ui(new Ui::RecordItem)
 {
-    ui->setupUi(this);
+    auto *form = new QWidget;
+    ui->setupUi(form);
+    new LateForm(this, form);
     ui->recordTime->setFocusPolicy(Qt::NoFocus);
     ui->recordTime->setTime(QTime(0, 0));
 }

@@ -6,6 +6,7 @@
 #include "RecordItem.h"
 #include "RecordSDK.h"
 #include "RecorderThread.h"
+#include "RowList.h"
 #include "TipsFrame.h"
 #include "UserInfoManager.h"
 #include "ui_RecordWidget.h"
@@ -262,16 +263,13 @@ void RecordWidget::pressDone()
 
 void RecordWidget::addRecordItem(const QString &name, const QString &path)
 {
-    auto *item = new QListWidgetItem;
-    item->setSizeHint(QSize(ui->outputList->width(), 33));
-    auto *row = new RecordItem;
-    row->setFixedSize(item->sizeHint());
+    auto *row = new RecordItem(ui->outputList->viewport());
+    row->setFixedSize(QSize(ui->outputList->width(), 33));
     row->setInfo(name, path);
     connect(row, &RecordItem::remove, this, &RecordWidget::item_remove);
     m_timeConnection =
         connect(this, &RecordWidget::signalUpdateTime, row, &RecordItem::slotUpdateTime);
-    ui->outputList->addItem(item);
-    ui->outputList->setItemWidget(item, row);
+    rowlist::append(ui->outputList, {row});
     m_currentItem = row;
 }
 

@@ -4,6 +4,7 @@
 #include "FormatSelectFrame.h"
 #include "JobRun.h"
 #include "OutsideLinks.h"
+#include "RowList.h"
 #include "RowStyle.h"
 #include "TimeText.h"
 #include "UserInfoManager.h"
@@ -43,7 +44,7 @@ void showElided(QLabel *label, const QString &text, int width)
 // Every row's looks in one sheet, shared by the rows of a list. The hover and
 // selected looks select on the row's "look" property and win by specificity.
 const char *const kSheet = R"(
-ConvertItem > #widget { background-color: #2B3245; }
+ConvertItem #widget { background-color: #2B3245; }
 ConvertItem #widget_2 { background-color: #373E52; border-radius: 4px; }
 ConvertItem #widget_2:hover { background-color: #FF989FB3; }
 ConvertItem #labelInput { color: #FFCFD0E5; font-size: 16px; font-family: "微软雅黑"; }
@@ -114,7 +115,14 @@ ConvertItem::ConvertItem(QWidget *parent)
     : QWidget(parent), ui(new Ui::ConvertItem), run(new JobRun(this))
 {
     rowstyle::share(this, "ConvertItem", QString::fromUtf8(kSheet));
-    ui->setupUi(this);
+    auto *form = new QWidget;
+    ui->setupUi(form);
+    // The names were elided against the form's fonts, which it has only in the row.
+    late = new LateForm(this, form, [this] {
+        showElided(ui->labelInput, convert::outputNameFor(profile.fileName),
+                   ui->labelInput->width() - 20);
+        showElided(ui->labelOutput, settings.outputName, ui->labelOutput->width());
+    });
     connect(run, &JobRun::progressed, this, &ConvertItem::showProgress);
     connect(run, &JobRun::finished, this, &ConvertItem::finishRun);
     setState(0);
@@ -131,7 +139,9 @@ void ConvertItem::setMedia(const MediaProfile &media)
 {
     profile = media;
     const QString name = convert::outputNameFor(profile.fileName);
-    showElided(ui->labelInput, name, ui->labelInput->width() - 20);
+    // A form not yet in the list elides when it joins the row.
+    if (late && late->isShown())
+        showElided(ui->labelInput, name, ui->labelInput->width() - 20);
 
     const QString duration =
         QStringLiteral("时长：") + timetext::text(profile.durationMs, timetext::Style::ColonMillis);
@@ -278,7 +288,8 @@ void ConvertItem::showSettings()
 
 void ConvertItem::showOutputName()
 {
-    showElided(ui->labelOutput, settings.outputName, ui->labelOutput->width());
+    if (late && late->isShown())
+        showElided(ui->labelOutput, settings.outputName, ui->labelOutput->width());
 }
 
 QStringList ConvertItem::ffmpegArguments()

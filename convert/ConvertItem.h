@@ -9,6 +9,7 @@
 #include <memory>
 
 class JobRun;
+class LateForm;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -119,6 +120,7 @@ private:
     void setProgress(int percent);
 
     Ui::ConvertItem *ui;
+    LateForm *late = nullptr;
     // Null until first needed.
     QPushButton *closeButton = nullptr;
     QLabel *helpLabel = nullptr;

@@ -3,6 +3,7 @@
 #include "AtempoOptions.h"
 #include "JobRun.h"
 #include "OutputNames.h"
+#include "RowList.h"
 #include "RowStyle.h"
 #include "TimeText.h"
 #include "UserInfoManager.h"
@@ -62,7 +63,9 @@ AtempoItem::AtempoItem(QWidget *parent)
     : QWidget(parent), m_run(new JobRun(this)), ui(new Ui::AtempoItem)
 {
     rowstyle::share(this, "AtempoItem", QString::fromUtf8(kSheet));
-    ui->setupUi(this);
+    auto *form = new QWidget;
+    ui->setupUi(form);
+    new LateForm(this, form);
     connect(m_run, &JobRun::progressed, this, &AtempoItem::showPosition);
     connect(m_run, &JobRun::finished, this, &AtempoItem::endJob);
     setState(0);

@@ -3,6 +3,7 @@
 #include "BgmJob.h"
 #include "EffectRow.h"
 #include "OutsideLinks.h"
+#include "RowList.h"
 #include "RowStyle.h"
 #include "TimeText.h"
 #include "UserInfoManager.h"
@@ -74,7 +75,9 @@ BGMItem #widget #btnBGM[look="failed"]:pressed { border-image: url(:/ns/Res/ns/b
 BGMItem::BGMItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::BGMItem), id_(nextRowId())
 {
     rowstyle::share(this, "BGMItem", QString::fromUtf8(kSheet));
-    ui->setupUi(this);
+    auto *form = new QWidget;
+    ui->setupUi(form);
+    new LateForm(this, form);
     setState(0);
     ui->deleteButton->show();
     ui->comboFormat->addItem(QStringLiteral("MP3"), QStringLiteral("MP3"));

@@ -3,6 +3,7 @@
 #include "EffectRow.h"
 #include "NsJob.h"
 #include "OutsideLinks.h"
+#include "RowList.h"
 #include "RowStyle.h"
 #include "TimeText.h"
 #include "UserInfoManager.h"
@@ -62,7 +63,9 @@ NSItem #widget #btnNS[look="done"]:pressed { border-image: url(:/ns/Res/ns/btn_d
 NSItem::NSItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::NSItem)
 {
     rowstyle::share(this, "NSItem", QString::fromUtf8(kSheet));
-    ui->setupUi(this);
+    auto *form = new QWidget;
+    ui->setupUi(form);
+    new LateForm(this, form);
     setState(0);
     ui->deleteButton->show();
     ui->comboFormat->addItem(QStringLiteral("MP3"), QStringLiteral("MP3"));

@@ -3,6 +3,7 @@
 #include "JobRun.h"
 #include "MergeJobs.h"
 #include "Paths.h"
+#include "RowList.h"
 #include "TimeText.h"
 #include "ui_MergeItem.h"
 
@@ -20,7 +21,9 @@ const int kPollMs = 500;
 MergeItem::MergeItem(QWidget *parent)
     : QWidget(parent), ui(new Ui::MergeItem), run(new JobRun(this))
 {
-    ui->setupUi(this);
+    auto *form = new QWidget;
+    ui->setupUi(form);
+    new LateForm(this, form);
     connect(run, &JobRun::progressed, this, &MergeItem::showProgress);
     connect(run, &JobRun::finished, this, &MergeItem::endJob);
 }

@@ -10,6 +10,7 @@
 #include "OutputFolder.h"
 #include "PageAdder.h"
 #include "Paths.h"
+#include "RowList.h"
 #include "UserInfoManager.h"
 #include "ui_MergeWidget.h"
 
@@ -66,6 +67,8 @@ MergeWidget::MergeWidget(QWidget *parent)
     refreshTimer = startTimer(kRefreshMs, Qt::CoarseTimer);
     // The adder reports on this thread, through a channel that dies with the page.
     adder->attach(this);
+    feed = new RowFeed(
+        adder, [this](const QList<MediaProfile> &profiles) { listRows(profiles); }, this);
     connect(adder, &FileAdder::asyn_add_item, this, &MergeWidget::asyn_add_item);
     connect(adder, &FileAdder::asyn_add_finished, this,
             [this](bool added, bool) { emit asyn_add_finished(added); });
@@ -102,20 +105,35 @@ void MergeWidget::abortAll()
 
 void MergeWidget::asyn_add_item_impl(MediaProfile profile)
 {
+    feed->add(profile);
+}
+
+void MergeWidget::showList()
+{
     ui->stackedWidget->setCurrentIndex(1);
     if (rowCount() == 0) {
-        // The list page was hidden until now: give it its size before the row takes it.
+        // The list page was hidden until now: give it its size before the rows take it.
         ui->stackedWidget->layout()->activate();
         repaint();
     }
-    MergeItem *row = appendRow(profile, 0, profile.durationMs);
-    row->repaint();
+}
+
+void MergeWidget::listRows(const QList<MediaProfile> &profiles)
+{
+    showList();
+    QList<QWidget *> made;
+    for (const MediaProfile &profile : profiles)
+        made << makeRow(profile, 0, profile.durationMs);
+    rowlist::append(ui->mergeList, made);
+    if (rowCount() > 1)
+        ui->startStaticButton->setEnabled(true);
     if (!ui->mergeList->currentItem())
         ui->mergeList->setCurrentRow(0);
 }
 
 void MergeWidget::asyn_add_finished_impl(bool ok)
 {
+    feed->flush();
     if (ok) {
         refreshLinks();
         if (!gUserInfo->mergeTip && rowCount() >= 2)
@@ -145,14 +163,12 @@ int MergeWidget::indexOf(const QObject *row) const
     return -1;
 }
 
-MergeItem *MergeWidget::appendRow(const MediaProfile &profile, int start, int end)
+MergeItem *MergeWidget::makeRow(const MediaProfile &profile, int start, int end)
 {
-    auto *item = new QListWidgetItem;
     // As wide as the list: a narrower row would leave the item's own selection
-    // showing beside it.
-    item->setSizeHint(QSize(ui->mergeList->width(), kRowHeight));
-    auto *row = new MergeItem;
-    row->setFixedSize(item->sizeHint());
+    // showing beside it. Made inside the list, so that it takes its form when seen.
+    auto *row = new MergeItem(ui->mergeList->viewport());
+    row->setFixedSize(QSize(ui->mergeList->width(), kRowHeight));
     row->setProfile(profile);
     row->setRange(start, end);
     connect(row, &MergeItem::progress, this, &MergeWidget::item_progress);
@@ -162,8 +178,14 @@ MergeItem *MergeWidget::appendRow(const MediaProfile &profile, int start, int en
     connect(row, &MergeItem::edit, this, &MergeWidget::item_edit);
     connect(row, &MergeItem::up, this, &MergeWidget::item_up);
     connect(row, &MergeItem::down, this, &MergeWidget::item_down);
-    ui->mergeList->addItem(item);
-    ui->mergeList->setItemWidget(item, row);
+    return row;
+}
+
+MergeItem *MergeWidget::appendRow(const MediaProfile &profile, int start, int end)
+{
+    showList();
+    MergeItem *row = makeRow(profile, start, end);
+    rowlist::append(ui->mergeList, {row});
     if (rowCount() > 1)
         ui->startStaticButton->setEnabled(true);
     return row;

@@ -3,6 +3,7 @@
 #include "JobRun.h"
 #include "MediaProfile.h"
 #include "PageAdder.h"
+#include "PageDoor.h"
 
 #include <QList>
 #include <QStringList>
@@ -13,6 +14,7 @@ class BatchQueue;
 class CoverFrame;
 class MergeItem;
 class QListWidgetItem;
+class RowFeed;
 
 namespace Ui {
 class MergeWidget;
@@ -24,6 +26,7 @@ class MergeWidget : public QWidget
 {
     Q_OBJECT
     friend class PageAdder;
+    friend struct PageDoor<MergeWidget>;
 
 public:
     explicit MergeWidget(QWidget *parent = nullptr);
@@ -87,7 +90,12 @@ private:
     int rowCount() const;
     MergeItem *rowAt(int i) const;
     int indexOf(const QObject *row) const;
+    // The list page, laid out, in place of the empty page.
+    void showList();
+    MergeItem *makeRow(const MediaProfile &profile, int start, int end);
     MergeItem *appendRow(const MediaProfile &profile, int start, int end);
+    // The rows of a chunk of an add request, listed at once.
+    void listRows(const QList<MediaProfile> &profiles);
     void refreshLinks();
     void swapRows(int a, int b);
     void startJoin();
@@ -101,6 +109,7 @@ private:
 
     Ui::MergeWidget *ui;
     PageAdder *adder;
+    RowFeed *feed;
     CoverFrame *cover = nullptr;
     BatchQueue *batch;
     JobRun *join;

@@ -85,7 +85,8 @@ void addRows(QWidget *page, const QList<MediaProfile> &profiles)
 {
     addRows<NewConvertWidget>(page, profiles) || addRows<ClippingWidget>(page, profiles) ||
         addRows<ExtractWidget>(page, profiles) || addRows<AtempoWidget>(page, profiles) ||
-        addRows<NoiseSuppression>(page, profiles) || addRows<AddBGMWidget>(page, profiles);
+        addRows<NoiseSuppression>(page, profiles) || addRows<AddBGMWidget>(page, profiles) ||
+        addRows<MergeWidget>(page, profiles);
 }
 
 // `chunk` rows per pass of the event loop, as an add request lists them. A function
