@@ -29,10 +29,10 @@ QString emptyRangeText()
     return QStringLiteral("所选片段的长度为0，请重新选择范围");
 }
 
-JobRun::Spec spec(const QString &inputPath, int startMs, int endMs, const QString &folder,
-                  const QString &outputName, int durationMs)
+JobRun::Request request(const QString &inputPath, int startMs, int endMs, const QString &folder,
+                        const QString &outputName, int durationMs)
 {
-    JobRun::Spec s;
+    JobRun::Request s;
     s.folder = QDir(folder).absolutePath();
     s.stem = outputStem(outputName);
     s.extension = QStringLiteral(".MP3");

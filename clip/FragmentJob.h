@@ -22,7 +22,7 @@ QString emptyRangeText();
 
 // The run of one fragment into the first free folder/stem_n.MP3 (n = 1 .. 999);
 // a fragment of no length is refused.
-JobRun::Spec spec(const QString &inputPath, int startMs, int endMs, const QString &folder,
-                  const QString &outputName, int durationMs);
+JobRun::Request request(const QString &inputPath, int startMs, int endMs, const QString &folder,
+                        const QString &outputName, int durationMs);
 
 } // namespace fragment

@@ -101,11 +101,11 @@ void OutputItem::startJob()
 {
     emit isRunning();
     if (!run->isRunning()) {
-        JobRun::Spec spec =
-            fragment::spec(profile.filePath, startMs_, endMs_, gUserInfo->outputFolder, outputName_,
-                           profile.durationMs);
-        spec.pollMs = kPollMs;
-        run->start(spec);
+        JobRun::Request request =
+            fragment::request(profile.filePath, startMs_, endMs_, gUserInfo->outputFolder,
+                              outputName_, profile.durationMs);
+        request.pollMs = kPollMs;
+        run->start(request);
         if (!run->outputPath().isEmpty()) {
             outputName_ = QFileInfo(run->outputPath()).fileName();
             ui->outputLabel->setText(outputName_);

@@ -354,10 +354,11 @@ void RingDialog::on_acceptButton_clicked()
     }
     // The name is held for this save, so neither another run nor another
     // program's file meets ffmpeg's "-y" there.
-    JobRun::Spec spec = fragment::spec(profile.filePath, start, end, gUserInfo->outputFolder,
-                                       profile.fileName, profile.durationMs);
-    spec.pollMs = kSavePollMs;
-    save->start(spec);
+    JobRun::Request request =
+        fragment::request(profile.filePath, start, end, gUserInfo->outputFolder, profile.fileName,
+                          profile.durationMs);
+    request.pollMs = kSavePollMs;
+    save->start(request);
     emit start_ring();
 }
 

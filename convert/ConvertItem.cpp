@@ -313,34 +313,34 @@ void ConvertItem::startJob()
     if (!run->isRunning()) {
         changedWhileRunning = false;
         encode.reset();
-        JobRun::Spec spec;
-        spec.folder = gUserInfo->outputFolder;
-        spec.stem = settings.outputName;
-        spec.extension = convert::extensionFor(settings.oformat);
-        spec.durationMs = profile.durationMs;
-        spec.pollMs = kPollMs;
+        JobRun::Request request;
+        request.folder = gUserInfo->outputFolder;
+        request.stem = settings.outputName;
+        request.extension = convert::extensionFor(settings.oformat);
+        request.durationMs = profile.durationMs;
+        request.pollMs = kPollMs;
         // Where ffmpeg has no AMR encoder it only decodes, into a work file, and
         // the row encodes the samples when that step has ended.
         if (settings.oformat.toUpper() == QLatin1String("AMR") &&
             !amr::ffmpegHasEncoder(gUserInfo->ffmpegPath)) {
-            spec.arguments = [this](const QString &) {
+            request.arguments = [this](const QString &) {
                 workPcm = run->newWorkFile(QStringLiteral(".pcm"));
                 return amr::decodeArguments(profile.filePath, workPcm);
             };
-            spec.after = [this](const QString &writePath, std::function<void(bool)> done) {
+            request.after = [this](const QString &writePath, std::function<void(bool)> done) {
                 encode = std::make_unique<amr::EncodeTask>(
                     workPcm, writePath, amr::modeFor(settings.bitrate), this, std::move(done));
             };
         } else {
             workPcm.clear();
-            spec.arguments = [this](const QString &writePath) {
+            request.arguments = [this](const QString &writePath) {
                 const QStringList args =
                     convert::buildArguments(profile.filePath, settings, writePath);
                 qDebug().noquote() << "task arg:" << args.join(QLatin1Char(' '));
                 return args;
             };
         }
-        run->start(spec);
+        run->start(request);
         // Without a free name the run fails; the path of the previous run stays
         // for the open button.
         if (!run->outputPath().isEmpty())

@@ -264,13 +264,13 @@ JobRun::~JobRun()
     cancel();
 }
 
-void JobRun::start(const Spec &s)
+void JobRun::start(const Request &s)
 {
     if (running)
         return;
-    spec = s;
-    if (spec.program.isEmpty())
-        spec.program = gUserInfo->ffmpegPath;
+    request = s;
+    if (request.program.isEmpty())
+        request.program = gUserInfo->ffmpegPath;
     running = true;
     stepping = false;
     lastProgress = 0.0f;
@@ -279,33 +279,33 @@ void JobRun::start(const Spec &s)
     lastEnd = End::None;
     ++runId;
     work = std::make_unique<jobrun::WorkFiles>();
-    if (spec.rangeMs && *spec.rangeMs <= 0) {
+    if (request.rangeMs && *request.rangeMs <= 0) {
         qDebug() << "empty range refused";
         endLater(End::EmptyRange);
         return;
     }
-    if (!spec.folder.isEmpty()) {
+    if (!request.folder.isEmpty()) {
         claim = std::make_unique<jobrun::OutputClaim>();
-        if (!claim->claim(spec.folder, spec.stem, spec.extension, spec.rule)) {
-            qDebug() << "no free output name in" << spec.folder;
+        if (!claim->claim(request.folder, request.stem, request.extension, request.rule)) {
+            qDebug() << "no free output name in" << request.folder;
             claim.reset();
             endLater(End::NoName);
             return;
         }
-        if (spec.workResult)
+        if (request.workResult)
             runfiles::note(claim->path());
     }
     const QString target = claim ? claim->writePath() : QString();
-    QStringList args = spec.arguments(target);
+    QStringList args = request.arguments(target);
     // The temporary's suffix says nothing: the format is given.
     if (claim && !args.isEmpty() && args.last() == target)
         args = jobrun::withOutputFormat(args, claim->muxer());
-    job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), spec.program,
-                                      spec.durationMs);
+    job = std::make_unique<FfmpegJob>(args, FfmpegJob::newProgressFile(), request.program,
+                                      request.durationMs);
     // The end is seen at once, not at the next tick.
     job->setEndHandler(this, [this] { poll(); });
     job->start();
-    timerId = startTimer(spec.pollMs, Qt::CoarseTimer);
+    timerId = startTimer(request.pollMs, Qt::CoarseTimer);
 }
 
 void JobRun::endLater(End how)
@@ -349,20 +349,20 @@ void JobRun::poll()
     // Only the clean exit ends it: ffmpeg may still be finishing its file after
     // its end mark.
     if (!job->waitForEnd(0)) {
-        timerId = startTimer(spec.pollMs, Qt::CoarseTimer);
+        timerId = startTimer(request.pollMs, Qt::CoarseTimer);
         return;
     }
     if (job->failed()) {
         finish(End::Failed);
         return;
     }
-    if (!spec.after) {
+    if (!request.after) {
         finish(End::Done);
         return;
     }
     job.reset();
     stepping = true;
-    spec.after(claim ? claim->writePath() : QString(), [self, id](bool ok) {
+    request.after(claim ? claim->writePath() : QString(), [self, id](bool ok) {
         if (self && id == self->runId && self->stepping)
             self->finish(ok ? End::Done : End::Failed);
     });
@@ -381,7 +381,7 @@ void JobRun::finish(End how)
             donePath = claim->path();
         else if (how == End::Done)
             how = End::Failed;
-        if (spec.workResult && !donePath.isEmpty() && donePath != claimed)
+        if (request.workResult && !donePath.isEmpty() && donePath != claimed)
             runfiles::note(donePath);
         claim.reset();
     }

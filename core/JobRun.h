@@ -110,7 +110,7 @@ class JobRun : public QObject
 {
     Q_OBJECT
 public:
-    struct Spec
+    struct Request
     {
         // The result; a run without `folder` writes only what its arguments name.
         QString folder;
@@ -147,7 +147,7 @@ public:
 
     // Starts a run unless one is going. A refused start ends (finished(false))
     // from the event loop, as every end does after start() has returned.
-    void start(const Spec &spec);
+    void start(const Request &request);
     // Stops ffmpeg; its files go, the name is free; no finished() follows.
     void cancel();
 
@@ -177,7 +177,7 @@ private:
     void finish(End how);
     void endLater(End how);
 
-    Spec spec;
+    Request request;
     std::unique_ptr<FfmpegJob> job;
     std::unique_ptr<jobrun::OutputClaim> claim;
     std::unique_ptr<jobrun::WorkFiles> work;

@@ -172,15 +172,15 @@ void AtempoItem::startJob()
 {
     if (m_run->isRunning())
         return;
-    JobRun::Spec spec;
-    spec.folder = gUserInfo->outputFolder;
-    spec.stem = m_media.baseName;
-    spec.extension = QStringLiteral(".mp3");
-    spec.rule = outputnames::NameRule::parenthesised();
-    spec.arguments = [this](const QString &writePath) { return ffmpegArguments(writePath); };
-    spec.durationMs = m_media.durationMs;
-    spec.pollMs = kPollMs;
-    m_run->start(spec);
+    JobRun::Request request;
+    request.folder = gUserInfo->outputFolder;
+    request.stem = m_media.baseName;
+    request.extension = QStringLiteral(".mp3");
+    request.rule = outputnames::NameRule::parenthesised();
+    request.arguments = [this](const QString &writePath) { return ffmpegArguments(writePath); };
+    request.durationMs = m_media.durationMs;
+    request.pollMs = kPollMs;
+    m_run->start(request);
     m_outputPath = m_run->outputPath();
     // A run again after a failure no longer says that it failed.
     ui->labelOutTime->setText(kIdleTime);

@@ -132,24 +132,24 @@ void MergeItem::hideBottomLinks()
 void MergeItem::startTranscode()
 {
     if (!run->isRunning()) {
-        JobRun::Spec spec;
-        spec.folder = appDataFolder();
-        spec.stem = mergejobs::intermediateStem(start_, end_);
-        spec.extension = mergejobs::intermediateExtension();
+        JobRun::Request request;
+        request.folder = appDataFolder();
+        request.stem = mergejobs::intermediateStem(start_, end_);
+        request.extension = mergejobs::intermediateExtension();
         // A name of its own: "-y" must never meet an intermediate another row needs.
-        spec.rule = outputnames::NameRule::dashed();
-        spec.workResult = true;
-        spec.arguments = [this](const QString &writePath) {
+        request.rule = outputnames::NameRule::dashed();
+        request.workResult = true;
+        request.arguments = [this](const QString &writePath) {
             const QStringList args =
                 mergejobs::transcodeArguments(profile_.filePath, start_, end_, writePath);
             qDebug() << args;
             return args;
         };
-        spec.durationMs = mergejobs::rangeLength(start_, end_);
-        spec.rangeMs = end_ - start_;
-        spec.pollMs = kPollMs;
+        request.durationMs = mergejobs::rangeLength(start_, end_);
+        request.rangeMs = end_ - start_;
+        request.pollMs = kPollMs;
         lastPercent = -1;
-        run->start(spec);
+        run->start(request);
     }
     state_ = Running;
 }

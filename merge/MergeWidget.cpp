@@ -362,16 +362,16 @@ void MergeWidget::startJoin()
         failMerge(kMergeFailed);
         return;
     }
-    JobRun::Spec spec;
-    spec.folder = gUserInfo->outputFolder;
-    spec.stem = mergejobs::resultName(QTime::currentTime());
-    spec.extension = QStringLiteral(".mp3");
-    spec.arguments = [this](const QString &writePath) {
+    JobRun::Request request;
+    request.folder = gUserInfo->outputFolder;
+    request.stem = mergejobs::resultName(QTime::currentTime());
+    request.extension = QStringLiteral(".mp3");
+    request.arguments = [this](const QString &writePath) {
         return mergejobs::joinArguments(listPath, writePath);
     };
-    spec.durationMs = int(qBound<qint64>(1, total, INT_MAX));
-    spec.pollMs = kJoinPollMs;
-    join->start(spec);
+    request.durationMs = int(qBound<qint64>(1, total, INT_MAX));
+    request.pollMs = kJoinPollMs;
+    join->start(request);
     resultPath = join->outputPath();
     ui->footerstackedWidget->setCurrentIndex(1);
 }

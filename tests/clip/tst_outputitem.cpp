@@ -181,9 +181,9 @@ private slots:
             } else
                 touch(path);
         }
-        const JobRun::Spec spec = fragment::spec("/a.mp3", 0, 1000, outFolder, name, 1000);
+        const JobRun::Request request = fragment::request("/a.mp3", 0, 1000, outFolder, name, 1000);
         jobrun::OutputClaim claim;
-        QVERIFY(claim.claim(spec.folder, spec.stem, spec.extension, spec.rule));
+        QVERIFY(claim.claim(request.folder, request.stem, request.extension, request.rule));
         QCOMPARE(claim.path(), QDir(outFolder).absoluteFilePath(chosen));
         QVERIFY(outputnames::isOutputPathReserved(claim.path()));
         claim.discard();
@@ -196,9 +196,10 @@ private slots:
         QDir().mkpath(outFolder);
         for (int i = 1; i <= 999; ++i)
             touch(QString("%1/x_%2.MP3").arg(outFolder).arg(i));
-        const JobRun::Spec spec = fragment::spec("/a.mp3", 0, 1000, outFolder, "x.MP3", 1000);
+        const JobRun::Request request =
+            fragment::request("/a.mp3", 0, 1000, outFolder, "x.MP3", 1000);
         jobrun::OutputClaim claim;
-        QVERIFY(!claim.claim(spec.folder, spec.stem, spec.extension, spec.rule));
+        QVERIFY(!claim.claim(request.folder, request.stem, request.extension, request.rule));
     }
 
     // A range of no length is refused before ffmpeg runs; no file is written.

@@ -39,18 +39,18 @@ class TestJobRun : public QObject
         return folder;
     }
 
-    JobRun::Spec toneSpec(const QString &folder, const QString &source)
+    JobRun::Request toneRequest(const QString &folder, const QString &source)
     {
-        JobRun::Spec spec;
-        spec.folder = folder;
-        spec.stem = "song";
-        spec.extension = ".mp3";
-        spec.arguments = [source](const QString &writePath) {
+        JobRun::Request request;
+        request.folder = folder;
+        request.stem = "song";
+        request.extension = ".mp3";
+        request.arguments = [source](const QString &writePath) {
             return QStringList{"-i", source, writePath};
         };
-        spec.durationMs = 2000;
-        spec.pollMs = 20;
-        return spec;
+        request.durationMs = 2000;
+        request.pollMs = 20;
+        return request;
     }
 
 private slots:
@@ -234,10 +234,10 @@ private slots:
         const QString folder = newFolder();
         JobRun run;
         QSignalSpy finished(&run, &JobRun::finished);
-        JobRun::Spec spec = toneSpec(folder, input);
-        spec.program = testmedia::standInFfmpeg(dir.filePath(QTest::currentDataTag()), data, report,
-                                                QByteArray(), code);
-        run.start(spec);
+        JobRun::Request request = toneRequest(folder, input);
+        request.program = testmedia::standInFfmpeg(dir.filePath(QTest::currentDataTag()), data,
+                                                   report, QByteArray(), code);
+        run.start(request);
         QVERIFY(run.isRunning());
         QCOMPARE(run.outputPath(), folder + "/song.mp3");
         QVERIFY(finished.wait(20000));
@@ -257,7 +257,7 @@ private slots:
         JobRun run;
         QSignalSpy finished(&run, &JobRun::finished);
         QSignalSpy progressed(&run, &JobRun::progressed);
-        run.start(toneSpec(folder, input));
+        run.start(toneRequest(folder, input));
         const QString temp = run.writePath();
         QVERIFY(temp.startsWith(folder + "/."));
         QVERIFY(finished.wait(30000));
@@ -277,13 +277,13 @@ private slots:
         const QString folder = newFolder();
         JobRun run;
         QSignalSpy finished(&run, &JobRun::finished);
-        JobRun::Spec spec = toneSpec(folder, input);
+        JobRun::Request request = toneRequest(folder, input);
         // Real time, as WAV, which ffmpeg writes out at once (it buffers 32 KB).
-        spec.extension = ".wav";
-        spec.arguments = [this](const QString &writePath) {
+        request.extension = ".wav";
+        request.arguments = [this](const QString &writePath) {
             return QStringList{"-re", "-i", longInput, "-t", "8", writePath};
         };
-        run.start(spec);
+        run.start(request);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(run.writePath()).size() > 0, 20000);
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(finished.wait(30000));
@@ -305,9 +305,9 @@ private slots:
         const QString folder = newFolder();
         JobRun run;
         QSignalSpy finished(&run, &JobRun::finished);
-        JobRun::Spec spec = toneSpec(folder, input);
-        spec.rangeMs = range;
-        run.start(spec);
+        JobRun::Request request = toneRequest(folder, input);
+        request.rangeMs = range;
+        run.start(request);
         QVERIFY(testmedia::childProcesses("ffmpeg").isEmpty());
         QCOMPARE(finished.count(), 0); // from the event loop, after start() returned
         QVERIFY(finished.wait(5000));
@@ -324,7 +324,7 @@ private slots:
             QVERIFY(testmedia::writeFile(QString("%1/song_%2.mp3").arg(folder).arg(i)));
         JobRun run;
         QSignalSpy finished(&run, &JobRun::finished);
-        run.start(toneSpec(folder, input));
+        run.start(toneRequest(folder, input));
         QVERIFY(finished.wait(5000));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QCOMPARE(run.end(), JobRun::End::NoName);
@@ -345,15 +345,15 @@ private slots:
         const QString folder = newFolder();
         auto run = std::make_unique<JobRun>();
         QSignalSpy finished(run.get(), &JobRun::finished);
-        JobRun::Spec spec = toneSpec(folder, longInput);
-        spec.durationMs = 600000;
+        JobRun::Request request = toneRequest(folder, longInput);
+        request.durationMs = 600000;
         QString work;
-        spec.arguments = [&](const QString &writePath) {
+        request.arguments = [&](const QString &writePath) {
             work = run->newWorkFile(".txt");
             testmedia::writeFile(work);
             return QStringList{"-i", longInput, writePath};
         };
-        run->start(spec);
+        run->start(request);
         QVERIFY(QFileInfo::exists(work));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(run->writePath()).size() > 0, 20000);
         if (destroy)
@@ -375,19 +375,19 @@ private slots:
         const QString folder = newFolder();
         JobRun run;
         QSignalSpy finished(&run, &JobRun::finished);
-        JobRun::Spec spec = toneSpec(folder, input);
+        JobRun::Request request = toneRequest(folder, input);
         QString samples;
-        spec.arguments = [&](const QString &) {
+        request.arguments = [&](const QString &) {
             samples = run.newWorkFile(".pcm");
             return QStringList{"-i", input, "-f", "s16le", samples};
         };
         bool stepped = false;
-        spec.after = [&](const QString &writePath, std::function<void(bool)> done) {
+        request.after = [&](const QString &writePath, std::function<void(bool)> done) {
             stepped = QFileInfo(samples).size() > 0;
             testmedia::writeFile(writePath, "encoded");
             QTimer::singleShot(10, &run, [done] { done(true); });
         };
-        run.start(spec);
+        run.start(request);
         QVERIFY(finished.wait(30000));
         QVERIFY(stepped);
         QVERIFY(finished.at(0).at(0).toBool());
