@@ -21,13 +21,12 @@
 #include "NoiseSuppressionWidget.h"
 #include "PageTestKit.h"
 #include "Paths.h"
+#include "RowBench.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
 #include "init_resources.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,53 +34,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
 namespace {
-
-// CPU time of the calling (main) thread: the page's own cost, whatever the load.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double residentKib()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0 : 0;
-}
-
-struct PageInfo
-{
-    const char *name;   // the argument
-    const char *object; // the page's object name
-    const char *tab;    // its switch-bar tab
-    const char *list;
-    const char *clear;
-};
-
-const PageInfo kPages[] = {
-    {"convert", "convert", "frame_4", "convertList", "clearButton"},
-    {"cut", "clip", "frame_1", "inputList", "clearinButton"},
-    {"merge", "merge", "frame_2", "mergeList", "clearButton"},
-    {"extract", "extract", "frame_3", "inputList", "clearinButton"},
-    {"speed", "atempo", "frameAtempo", "atempoList", "clearButton"},
-    {"volume", "voice", "frameVoice", "atempoList", "clearButton"},
-    {"noise", "ns", "frameNS", "atempoList", "clearButton"},
-    {"music", "bgm", "frameBGM", "atempoList", "clearButton"},
-};
 
 template <class Page> bool dropOn(QWidget *page, QList<QUrl> &urls)
 {
@@ -111,10 +69,7 @@ int main(int argc, char *argv[])
     const int files = argc > 1 ? atoi(argv[1]) : 200;
     const double seconds = argc > 2 ? atof(argv[2]) : 2.0;
     const QString pageName = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("convert");
-    const PageInfo *info = nullptr;
-    for (const PageInfo &p : kPages)
-        if (pageName == QLatin1String(p.name))
-            info = &p;
+    const rowbench::PageInfo *info = rowbench::pageInfo(pageName);
     if (!info || files < 1) {
         std::fprintf(stderr, "usage: bench_adding [files] [seconds-of-audio] "
                              "[convert|cut|merge|extract|speed|volume|noise|music]\n");
@@ -134,13 +89,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     const QString suffix = video ? QStringLiteral(".mp4") : QStringLiteral(".mp3");
     const QString source = dir.filePath("source") + suffix;
-    const QString length = QString::number(seconds);
-    const bool made =
-        video ? testmedia::generate(source, {"-f", "lavfi", "-i",
-                                             "testsrc=size=160x120:rate=10:duration=" + length,
-                                             "-f", "lavfi", "-i", "sine=duration=" + length, "-c:v",
-                                             "mpeg4", "-c:a", "aac", "-shortest"})
-              : testmedia::tone(source, seconds);
+    const bool made = rowbench::makeSource(source, video, seconds);
     if (!made)
         return 1;
     QStringList paths;
@@ -158,36 +107,18 @@ int main(int argc, char *argv[])
     // No first-use guides over the page.
     gUserInfo->clipTip = true;
     gUserInfo->mergeTip = true;
-    QWidget *tab = window.findChild<QWidget *>(QLatin1String(info->tab));
-    // The other pages are made after the first paint; all of them before measuring.
-    const auto pagesMade = [&] {
-        for (const char *name :
-             {"clip", "merge", "extract", "convert", "atempo", "voice", "record", "ns", "bgm"})
-            if (!window.findChild<QWidget *>(QLatin1String(name)))
-                return false;
-        return true;
-    };
-    testsupport::waitFor(pagesMade, 30000);
-    QWidget *page = window.findChild<QWidget *>(QLatin1String(info->object));
-    if (!tab || !page) {
-        std::fprintf(stderr, "no page %s\n", info->object);
+    const rowbench::OpenPage open = rowbench::openPage(window, *info);
+    if (!open.list || !open.clear) {
+        std::fprintf(stderr, "no page %s with its list and clear button\n", info->object);
         return 1;
     }
-    QTest::mouseClick(tab, Qt::LeftButton);
-    auto *list = page->findChild<QListWidget *>(QLatin1String(info->list));
-    auto *clear = page->findChild<QAbstractButton *>(QLatin1String(info->clear));
-    if (!list || !clear) {
-        std::fprintf(stderr, "no list or clear button on %s\n", info->object);
-        return 1;
-    }
-    QElapsedTimer settle;
-    settle.start();
-    testsupport::waitFor([&] { return settle.elapsed() > 500; }, 1000);
+    QWidget *page = open.page;
+    QListWidget *list = open.list;
 
-    const double rssBefore = residentKib();
+    const double rssBefore = rowbench::residentKib();
     QElapsedTimer timer;
     timer.start();
-    const double cpuStart = threadCpuMs();
+    const double cpuStart = rowbench::threadCpuMs();
     // The window hands a drop to its current page.
     QList<QUrl> urls{QUrl::fromLocalFile(folder)};
     drop(page, urls);
@@ -195,31 +126,17 @@ int main(int argc, char *argv[])
     testsupport::waitFor(
         [&] { return list->count() >= files && !QApplication::activeModalWidget(); }, 600000);
     const qint64 pageMs = timer.elapsed();
-    const double cpuMs = threadCpuMs() - cpuStart;
+    const double cpuMs = rowbench::threadCpuMs() - cpuStart;
     if (list->count() != files) {
         std::fprintf(stderr, "adding failed: %d rows\n", list->count());
         return 1;
     }
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    const double rssAfter = residentKib();
+    const double rssAfter = rowbench::residentKib();
 
     // Clearing, from the confirmation until the list is empty and its rows are gone.
-    QElapsedTimer clearTimer;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || clearTimer.isValid())
-            return;
-        clearTimer.start();
-        dialog->accept();
-    });
-    answer.start(20);
-    clear->click();
-    answer.stop();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    const qint64 clearMs = clearTimer.isValid() ? clearTimer.elapsed() : -1;
+    const qint64 clearMs = rowbench::clearTimed(open.clear);
     if (list->count() != 0) {
         std::fprintf(stderr, "clearing failed: %d rows\n", list->count());
         return 1;

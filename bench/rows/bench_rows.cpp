@@ -17,60 +17,22 @@
 #include "NoiseSuppressionWidget.h"
 #include "PageTestKit.h"
 #include "Paths.h"
+#include "RowBench.h"
 #include "TestMedia.h"
 #include "UserInfoManager.h"
 #include "init_resources.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <unistd.h>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double residentKib()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0 : 0;
-}
-
-struct PageInfo
-{
-    const char *name, *object, *tab, *list, *clear;
-};
-
-const PageInfo kPages[] = {
-    {"convert", "convert", "frame_4", "convertList", "clearButton"},
-    {"cut", "clip", "frame_1", "inputList", "clearinButton"},
-    {"merge", "merge", "frame_2", "mergeList", "clearButton"},
-    {"extract", "extract", "frame_3", "inputList", "clearinButton"},
-    {"speed", "atempo", "frameAtempo", "atempoList", "clearButton"},
-    {"volume", "voice", "frameVoice", "atempoList", "clearButton"},
-    {"noise", "ns", "frameNS", "atempoList", "clearButton"},
-    {"music", "bgm", "frameBGM", "atempoList", "clearButton"},
-};
 
 // The page's own lister of the rows that arrived together.
 template <class Page> bool addRows(QWidget *page, const QList<MediaProfile> &profiles)
@@ -124,10 +86,7 @@ int main(int argc, char *argv[])
     const int rows = argc > 1 ? atoi(argv[1]) : 1000;
     const QString pageName = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("convert");
     const int chunk = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
-    const PageInfo *info = nullptr;
-    for (const PageInfo &p : kPages)
-        if (pageName == QLatin1String(p.name))
-            info = &p;
+    const rowbench::PageInfo *info = rowbench::pageInfo(pageName);
     if (!info || rows < 1) {
         std::fprintf(stderr, "usage: bench_rows [rows] [page]\n");
         return 2;
@@ -140,12 +99,7 @@ int main(int argc, char *argv[])
     sound.start(dir.filePath("sound"));
     const bool video = pageName == QLatin1String("extract");
     const QString file = dir.filePath(video ? "clip.mp4" : "song.mp3");
-    const bool made = video
-                          ? testmedia::generate(file, {"-f", "lavfi", "-i",
-                                                       "testsrc=size=160x120:rate=10:duration=2",
-                                                       "-f", "lavfi", "-i", "sine=duration=2",
-                                                       "-c:v", "mpeg4", "-c:a", "aac", "-shortest"})
-                          : testmedia::tone(file, 2.0);
+    const bool made = rowbench::makeSource(file, video, 2.0);
     if (!made)
         return 1;
 
@@ -153,27 +107,9 @@ int main(int argc, char *argv[])
     window.show();
     gUserInfo->clipTip = true;
     gUserInfo->mergeTip = true;
-    QWidget *tab = window.findChild<QWidget *>(QLatin1String(info->tab));
-    // The other pages are made after the first paint; all of them before measuring.
-    const auto pagesMade = [&] {
-        for (const char *name :
-             {"clip", "merge", "extract", "convert", "atempo", "voice", "record", "ns", "bgm"})
-            if (!window.findChild<QWidget *>(QLatin1String(name)))
-                return false;
-        return true;
-    };
-    testsupport::waitFor(pagesMade, 30000);
-    QWidget *page = window.findChild<QWidget *>(QLatin1String(info->object));
-    if (!tab || !page)
+    const rowbench::OpenPage open = rowbench::openPage(window, *info);
+    if (!open.list || !open.clear)
         return 1;
-    QTest::mouseClick(tab, Qt::LeftButton);
-    auto *list = page->findChild<QListWidget *>(QLatin1String(info->list));
-    auto *clear = page->findChild<QAbstractButton *>(QLatin1String(info->clear));
-    if (!list || !clear)
-        return 1;
-    QElapsedTimer settle;
-    settle.start();
-    testsupport::waitFor([&] { return settle.elapsed() > 500; }, 1000);
 
     MediaProfile profile;
     profile.filePath = file;
@@ -185,32 +121,18 @@ int main(int argc, char *argv[])
     profile.sizeText = QStringLiteral("0.03MB");
     profile.pcmCodec = video ? QString() : QStringLiteral("pcm_s16le");
 
-    const double rssBefore = residentKib();
-    const double cpuStart = threadCpuMs();
+    const double rssBefore = rowbench::residentKib();
+    const double cpuStart = rowbench::threadCpuMs();
     QElapsedTimer timer;
     timer.start();
-    listRows(page, list, profile, rows, chunk);
-    const double cpuMs = threadCpuMs() - cpuStart;
+    listRows(open.page, open.list, profile, rows, chunk);
+    const double cpuMs = rowbench::threadCpuMs() - cpuStart;
     const qint64 wallMs = timer.elapsed();
-    const double rssAfter = residentKib();
+    const double rssAfter = rowbench::residentKib();
 
-    QElapsedTimer clearTimer;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || clearTimer.isValid())
-            return;
-        clearTimer.start();
-        dialog->accept();
-    });
-    answer.start(20);
-    clear->click();
-    answer.stop();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    const qint64 clearMs = clearTimer.isValid() ? clearTimer.elapsed() : -1;
+    const qint64 clearMs = rowbench::clearTimed(open.clear);
 
-    std::printf("%s page, %d rows in %lld ms\n", info->name, list->count() == 0 ? rows : -1,
+    std::printf("%s page, %d rows in %lld ms\n", info->name, open.list->count() == 0 ? rows : -1,
                 wallMs);
     std::printf("clear-ms %lld\n", clearMs);
     std::printf("cpu-per-row-ms %.2f\n", cpuMs / rows);
