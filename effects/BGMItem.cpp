@@ -28,11 +28,7 @@ quint64 nextRowId()
 // row's own parts lead with #widget, so that they outweigh the container's rules
 // for all its children, as their own sheets did.
 const char *const kSheet = R"(
-BGMItem #widget, BGMItem #widget QWidget { background: transparent; }
 BGMItem #widget { background-color: #2B3245; border-bottom: 1px solid #373E5A; }
-BGMItem #widget QLabel { color: #838EAB; background: transparent; font-size: 14px; font-family: "Microsoft YaHei UI"; }
-BGMItem[look="highlighted"] #widget { background-color: #363F54; }
-BGMItem[look="highlighted"] #widget QLabel { color: #FFCFD0E5; }
 BGMItem #widget #selectBGM { border: none; background: transparent; color: #396FFE; font-size: 14px; font-family: "Microsoft YaHei UI"; text-decoration: underline; text-align: left; }
 BGMItem #widget #selectBGM:hover { color: #5990FF; }
 BGMItem #widget #selectBGM:pressed { color: #2355EB; }
@@ -43,19 +39,6 @@ BGMItem #widget #checkBox { background: transparent; }
 BGMItem #widget #checkBox::indicator { width: 42px; height: 25px; }
 BGMItem #widget #checkBox::indicator:unchecked { image: url(:/1.3/Res/1.3/btn_kaiguan_b_2.png); }
 BGMItem #widget #checkBox::indicator:checked { image: url(:/1.3/Res/1.3/btn_kaiguan_b_1.png); }
-BGMItem #widget #comboFormat { border: 1px solid #4A5168; border-radius: 2px; color: #CFD0E5; font-size: 14px; font-family: "Microsoft YaHei UI"; background-color: #2B3245; padding-left: 10px; }
-BGMItem #widget #comboFormat::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 26px; border: none; }
-BGMItem #widget #comboFormat::down-arrow { image: url(:/Res/perference/btn-drop-01.png); }
-BGMItem #widget #comboFormat::down-arrow:hover { image: url(:/Res/perference/btn-drop-02.png); }
-BGMItem #widget #comboFormat QAbstractItemView { background-color: #2B3245; color: #CFD0E5; border: 1px solid #4A5168; outline: none; }
-BGMItem #widget #comboFormat QAbstractItemView::item { height: 30px; padding-left: 10px; color: #CFD0E5; }
-BGMItem #widget #comboFormat QAbstractItemView::item:selected { background-color: #373E52; }
-BGMItem #widget #deleteButton { border: none; border-image: url(:/ns/Res/ns/btn_yc_01.png); }
-BGMItem #widget #deleteButton:hover { border-image: url(:/ns/Res/ns/btn_yc_02.png); }
-BGMItem #widget #deleteButton:pressed { border-image: url(:/ns/Res/ns/btn_yc_03.png); }
-BGMItem #widget #deleteButton:disabled { border-image: url(:/ns/Res/ns/btn_yc_01.png); }
-BGMItem #widget #helpLabel { color: #FFFFFF; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; }
-BGMItem #widget #helpButton { border: none; color: #FF5C26; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; text-align: left; }
 BGMItem #widget #btnBGM { border: none; border-image: url(:/1.3/Res/1.3/btn_jz_1.png); }
 BGMItem #widget #btnBGM:hover { border-image: url(:/1.3/Res/1.3/btn_jz_2.png); }
 BGMItem #widget #btnBGM:pressed { border-image: url(:/1.3/Res/1.3/btn_jz_3.png); }
@@ -74,7 +57,7 @@ BGMItem #widget #btnBGM[look="failed"]:pressed { border-image: url(:/ns/Res/ns/b
 
 BGMItem::BGMItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::BGMItem), id_(nextRowId())
 {
-    rowstyle::share(this, "BGMItem", QString::fromUtf8(kSheet));
+    rowstyle::share(this, "BGMItem", effectrow::sharedSheet("BGMItem") + QString::fromUtf8(kSheet));
     auto *form = new QWidget;
     ui->setupUi(form);
     new LateForm(this, form);

@@ -47,6 +47,10 @@ protected:
 // Looks and texts that the noise-suppression and background-music rows share.
 namespace effectrow {
 
+// The rules that the rows share (their container's plain and highlighted texts, the
+// format box, the delete button, the failure line), for the rows of `kind`.
+QString sharedSheet(const char *kind);
+
 // The plain or the highlighted (selected, hovered) look of `row` (by its shared
 // sheet) and its file icon.
 void applyLook(QWidget *row, QLabel *icon, bool highlighted);

@@ -24,29 +24,12 @@ const char *const kSheet = R"(
 NSItem { background-color: #2B3245; }
 NSItem QLabel { color: #838EAB; background-color: rgb(0, 255, 127); font-size: 14px; font-family: "Microsoft YaHei UI"; }
 NSItem QWidget { background-color: #2B3245; }
-NSItem #widget, NSItem #widget QWidget { background: transparent; }
 NSItem #widget { background-color: #2B3245; }
-NSItem #widget QLabel { color: #838EAB; background: transparent; font-size: 14px; font-family: "Microsoft YaHei UI"; }
-NSItem[look="highlighted"] #widget { background-color: #363F54; }
-NSItem[look="highlighted"] #widget QLabel { color: #FFCFD0E5; }
 NSItem #widget #widget3 { border-image: url(:/Atempo/Res/AtempoWidget/line01.png); }
 NSItem #widget #widget3 QRadioButton { background: transparent; }
 NSItem #widget #widget3 QRadioButton::indicator { width: 16px; height: 16px; }
 NSItem #widget #widget3 QRadioButton::indicator:unchecked { image: url(:/Atempo/Res/AtempoWidget/disable.png); }
 NSItem #widget #widget3 QRadioButton::indicator:checked { image: url(:/Atempo/Res/AtempoWidget/blue.png); }
-NSItem #widget #comboFormat { border: 1px solid #4A5168; border-radius: 2px; color: #CFD0E5; font-size: 14px; font-family: "Microsoft YaHei UI"; background-color: #2B3245; padding-left: 10px; }
-NSItem #widget #comboFormat::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 26px; border: none; }
-NSItem #widget #comboFormat::down-arrow { image: url(:/Res/perference/btn-drop-01.png); }
-NSItem #widget #comboFormat::down-arrow:hover { image: url(:/Res/perference/btn-drop-02.png); }
-NSItem #widget #comboFormat QAbstractItemView { background-color: #2B3245; color: #CFD0E5; border: 1px solid #4A5168; outline: none; }
-NSItem #widget #comboFormat QAbstractItemView::item { height: 30px; padding-left: 10px; color: #CFD0E5; }
-NSItem #widget #comboFormat QAbstractItemView::item:selected { background-color: #373E52; }
-NSItem #widget #deleteButton { border: none; border-image: url(:/ns/Res/ns/btn_yc_01.png); }
-NSItem #widget #deleteButton:hover { border-image: url(:/ns/Res/ns/btn_yc_02.png); }
-NSItem #widget #deleteButton:pressed { border-image: url(:/ns/Res/ns/btn_yc_03.png); }
-NSItem #widget #deleteButton:disabled { border-image: url(:/ns/Res/ns/btn_yc_01.png); }
-NSItem #widget #helpLabel { color: #FFFFFF; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; }
-NSItem #widget #helpButton { border: none; color: #FF5C26; font-size: 12px; font-family: "Microsoft YaHei UI"; background: transparent; text-align: left; }
 NSItem #widget #btnNS { border: none; border-image: url(:/ns/Res/ns/btn_jz.png); }
 NSItem #widget #btnNS:hover { border-image: url(:/ns/Res/ns/btn_jz1.png); }
 NSItem #widget #btnNS:pressed { border-image: url(:/ns/Res/ns/btn_jz2.png); }
@@ -62,7 +45,7 @@ NSItem #widget #btnNS[look="done"]:pressed { border-image: url(:/ns/Res/ns/btn_d
 
 NSItem::NSItem(QWidget *parent) : EffectJobRow(parent), ui(new Ui::NSItem)
 {
-    rowstyle::share(this, "NSItem", QString::fromUtf8(kSheet));
+    rowstyle::share(this, "NSItem", effectrow::sharedSheet("NSItem") + QString::fromUtf8(kSheet));
     auto *form = new QWidget;
     ui->setupUi(form);
     new LateForm(this, form);
