@@ -5,6 +5,7 @@
 #include "BGMItem.h"
 #include "ConfirmDialog.h"
 #include "Doors.h"
+#include "EffectPageKit.h"
 #include "JobThreads.h"
 #include "MediaProbe.h"
 #include "MenuDialog.h"
@@ -29,6 +30,12 @@
 
 #include <memory>
 
+using effectkit::button;
+using effectkit::failureLineShown;
+using effectkit::footer;
+using effectkit::list;
+using effectkit::profileOf;
+
 class TestBgmPage : public QObject
 {
     Q_OBJECT
@@ -51,16 +58,6 @@ class TestBgmPage : public QObject
         page->show();
         return page;
     }
-    static MediaProfile profileOf(const QString &path)
-    {
-        MediaProfile m;
-        if (!probeAudioFile(path, m)) {
-            m.filePath = path;
-            m.fileName = QFileInfo(path).fileName();
-            m.durationMs = 1000;
-        }
-        return m;
-    }
     // A row for `input`, with `musicFile` as its music when given.
     static BGMItem *addRow(AddBGMWidget &page, const QString &input,
                            const QString &musicFile = QString())
@@ -71,36 +68,9 @@ class TestBgmPage : public QObject
             r->setBgmProfile(profileOf(musicFile));
         return r;
     }
-    static QListWidget *list(AddBGMWidget &page)
-    {
-        return page.findChild<QListWidget *>("atempoList");
-    }
-    static BGMItem *row(AddBGMWidget &page, int i)
-    {
-        return qobject_cast<BGMItem *>(list(page)->itemWidget(list(page)->item(i)));
-    }
-    static QList<int> states(AddBGMWidget &page)
-    {
-        QList<int> out;
-        for (int i = 0; i < list(page)->count(); ++i)
-            out << row(page, i)->state();
-        return out;
-    }
-    static int footer(AddBGMWidget &page)
-    {
-        return page.findChild<QStackedWidget *>("footerstackedWidget")->currentIndex();
-    }
-    static QPushButton *button(QWidget *w, const char *name)
-    {
-        return w->findChild<QPushButton *>(QString::fromLatin1(name));
-    }
-    static bool failureLineShown(BGMItem *r)
-    {
-        // Made the first time a run fails.
-        auto *label = r->findChild<QLabel *>("helpLabel");
-        auto *link = button(r, "helpButton");
-        return label && link && label->isVisibleTo(r) && link->isVisibleTo(r);
-    }
+
+    static BGMItem *row(AddBGMWidget &page, int i) { return effectkit::row<BGMItem>(page, i); }
+    static QList<int> states(AddBGMWidget &page) { return effectkit::states<BGMItem>(page); }
     static void setFormat(BGMItem *r, const char *format)
     {
         auto *combo = r->findChild<QComboBox *>("comboFormat");

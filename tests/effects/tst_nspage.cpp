@@ -3,6 +3,7 @@
 
 #include "ConfirmDialog.h"
 #include "Doors.h"
+#include "EffectPageKit.h"
 #include "JobThreads.h"
 #include "MediaProbe.h"
 #include "MenuDialog.h"
@@ -23,6 +24,12 @@
 
 #include <memory>
 
+using effectkit::button;
+using effectkit::failureLineShown;
+using effectkit::footer;
+using effectkit::list;
+using effectkit::profileOf;
+
 class TestNsPage : public QObject
 {
     Q_OBJECT
@@ -42,51 +49,13 @@ class TestNsPage : public QObject
         return page;
     }
 
-    static MediaProfile profileOf(const QString &path)
-    {
-        MediaProfile m;
-        if (!probeAudioFile(path, m)) {
-            // Files the probe refuses still make rows here, to fail in their job.
-            m.filePath = path;
-            m.fileName = QFileInfo(path).fileName();
-            m.durationMs = 1000;
-        }
-        return m;
-    }
     static void addRow(NoiseSuppression &page, const QString &path)
     {
         PageDoor<NoiseSuppression>::asyn_add_item_impl(page, profileOf(path));
     }
-    static QListWidget *list(NoiseSuppression &page)
-    {
-        return page.findChild<QListWidget *>("atempoList");
-    }
-    static NSItem *row(NoiseSuppression &page, int i)
-    {
-        return qobject_cast<NSItem *>(list(page)->itemWidget(list(page)->item(i)));
-    }
-    static QList<int> states(NoiseSuppression &page)
-    {
-        QList<int> out;
-        for (int i = 0; i < list(page)->count(); ++i)
-            out << row(page, i)->state();
-        return out;
-    }
-    static int footer(NoiseSuppression &page)
-    {
-        return page.findChild<QStackedWidget *>("footerstackedWidget")->currentIndex();
-    }
-    static QPushButton *button(QWidget *w, const char *name)
-    {
-        return w->findChild<QPushButton *>(QString::fromLatin1(name));
-    }
-    static bool failureLineShown(NSItem *r)
-    {
-        // Made the first time a run fails.
-        auto *label = r->findChild<QLabel *>("helpLabel");
-        auto *link = button(r, "helpButton");
-        return label && link && label->isVisibleTo(r) && link->isVisibleTo(r);
-    }
+
+    static NSItem *row(NoiseSuppression &page, int i) { return effectkit::row<NSItem>(page, i); }
+    static QList<int> states(NoiseSuppression &page) { return effectkit::states<NSItem>(page); }
     static void waitForJobs() { QTRY_COMPARE_WITH_TIMEOUT(jobthreads::running(), 0, 60000); }
 
     static void verifyNothingLeft()
