@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -98,6 +99,15 @@ private:
         return qobject_cast<RecordItem *>(list()->itemWidget(list()->item(i)));
     }
     QString pageTime() { return page_->findChild<QTimeEdit *>("recordTime")->text(); }
+    // Streams recording from the sound server in use.
+    static int captureStreams()
+    {
+        QProcess pactl;
+        pactl.start("pactl", {"list", "short", "source-outputs"});
+        if (!pactl.waitForFinished(10000))
+            return 0;
+        return pactl.readAllStandardOutput().count('\n');
+    }
     QString rowTime(int i) { return row(i)->findChild<QTimeEdit *>("recordTime")->text(); }
     // Picks an item as the user does: the box emits activated.
     void pick(const char *box, const QString &text)
@@ -329,6 +339,12 @@ void TestRecordPage::serverGoneMidRecording()
     QSignalSpy notices(page_.get(), &RecordWidget::show_notexist);
     pressStart(1);
     QTRY_COMPARE_WITH_TIMEOUT(pageTime(), QString("00:00:03"), 15000);
+    // A busy machine can connect the capture late: the server goes two seconds of
+    // the clock after the capture's stream is there, so that there is audio to save.
+    QTRY_VERIFY_WITH_TIMEOUT(captureStreams() > 0, 30000);
+    const QTime connected = QTime::fromString(pageTime(), "HH:mm:ss");
+    QTRY_VERIFY_WITH_TIMEOUT(QTime::fromString(pageTime(), "HH:mm:ss") >= connected.addSecs(2),
+                             30000);
     server.kill();
 
     // Ended as the page's own failure ends it, not counted on.
